@@ -1,0 +1,12 @@
+# Writes the PSF files of DIR as byte arrays into OUT.
+function(embed var file)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" len)
+  math(EXPR bytes "${len} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," body "${hex}")
+  set(${var} "extern const unsigned char ${ARGV2}[${bytes}] = {${body}};\nextern const unsigned long ${ARGV2}_size = ${bytes};\n" PARENT_SCOPE)
+endfunction()
+embed(a ${DIR}/iso01a-8x8.psf psf_iso01a_8x8)
+embed(b ${DIR}/cp865-8x8.psf psf_cp865_8x8)
+embed(c ${DIR}/default8x16.psf psf_default8x16)
+file(WRITE ${OUT} "// Generated from the console-data PSF fonts.\nnamespace morvo::machine::fontdata {\n${a}${b}${c}}\n")

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/capture_recorder.hpp"
+#include "machine/frontend.hpp"
+
+namespace morvo::host {
+
+struct WindowOptions {
+  bool fullscreen = false;
+  int scale = 0;  // window size as a multiple of 320x240; 0: the default 960x720
+};
+
+// The emulated PC in a real window with real sound and a real keyboard. It
+// keeps emulated time in step with the wall clock by sleeping when the PC is
+// ahead, and draws only when the picture changed.
+class WindowHost : public machine::Frontend {
+ public:
+  WindowHost(WindowOptions options, CaptureRecorder* capture);
+  ~WindowHost() override;
+
+  // False (with the reason in `error`) when no window can be opened.
+  bool open(std::string& error);
+
+  void refresh(machine::Machine& machine) override;
+  void beforeModeChange(machine::Machine& machine) override;
+  void beforeEnd(machine::Machine& machine) override;
+  bool personAtKeyboard() const override { return true; }
+  void audio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace morvo::host

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "machine/emulated_time.hpp"
+
+namespace morvo::machine {
+
+class Machine;
+
+// Where the emulated PC meets the real machine. Called from the
+// presentation's own thread only.
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  // Emulated time has crossed a display refresh: show the frame, take the
+  // keys that were pressed, keep pace with the wall clock.
+  virtual void refresh(Machine& machine) = 0;
+  // The picture as it stands right before a mode change or the end.
+  virtual void beforeModeChange(Machine& /*machine*/) {}
+  virtual void beforeEnd(Machine& /*machine*/) {}
+  // True while a person can still type keys that are not scripted.
+  virtual bool personAtKeyboard() const { return false; }
+  // The card played `count` bytes of 8-bit unsigned PCM at `rate_hz`.
+  virtual void audio(const uint8_t* /*bytes*/, std::size_t /*count*/, uint32_t /*rate_hz*/,
+                     int /*channels*/) {}
+};
+
+// Thrown by a frontend when the person closed the window: the run stops at
+// once, without the presentation's own ending.
+struct HostQuit {};
+
+}  // namespace morvo::machine

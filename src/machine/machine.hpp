@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/costs.hpp"
+#include "machine/dos_clock.hpp"
+#include "machine/dos_environment.hpp"
+#include "machine/emulated_time.hpp"
+#include "machine/frontend.hpp"
+#include "machine/keyboard.hpp"
+#include "machine/memory.hpp"
+#include "machine/port_bus.hpp"
+#include "machine/standard_input.hpp"
+#include "machine/timed_device.hpp"
+#include "machine/trace_sink.hpp"
+#include "machine/vga.hpp"
+
+namespace morvo::machine {
+
+struct MachineConfig {
+  double speed = 1.0;
+  double start_seconds = 0.0;  // time of day at start, seconds since midnight
+  std::filesystem::path current_directory = ".";
+  std::vector<std::string> environment;  // DOS environment entries, NAME=value
+  bool sound_card = true;
+  uint16_t sb_port = 0x220;
+  int sb_dma = 1;
+  std::vector<KeySchedule::Entry> keys;
+};
+
+// The emulated PC: one clock, the port bus and memory, and the devices on
+// them. Every service charges its cost with `charge`, which moves emulated
+// time and lets the devices and the frontend act when their time comes.
+class Machine {
+ public:
+  explicit Machine(MachineConfig config);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Nanoseconds now() const { return now_; }
+  void charge(Nanoseconds cost);
+  const Costs& costs() const { return costs_; }
+
+  PortBus& ports() { return ports_; }
+  Memory& memory() { return memory_; }
+  Vga& vga() { return vga_; }
+  const Vga& vga() const { return vga_; }
+  KeyboardBuffer& keyboard() { return keyboard_; }
+  KeySchedule& keySchedule() { return key_schedule_; }
+  const DosClock& clock() const { return clock_; }
+  const DosEnvironment& environment() const { return environment_; }
+  StandardInput& standardInput() { return stdin_; }
+  const std::filesystem::path& currentDirectory() const { return config_.current_directory; }
+  const MachineConfig& config() const { return config_; }
+
+  void setFrontend(Frontend* frontend) { frontend_ = frontend; }
+  Frontend* frontend() { return frontend_; }
+  void setTrace(TraceSink* trace);
+  TraceSink& trace() { return *trace_; }
+
+  // The time of day on the DOS clock now.
+  TimeOfDay timeOfDay() const { return clock_.timeAt(now_); }
+  // True when a key can still arrive: one is scripted for later, or a person
+  // sits at the keyboard.
+  bool keyMayArrive() const;
+
+  // A device's next event may have moved (after a port write, say).
+  void reschedule() { scheduleNext(); }
+  void addTimedDevice(TimedDevice* device);
+  void removeTimedDevice(TimedDevice* device);
+
+  // The picture is about to change mode or the run is about to end.
+  void notifyBeforeModeChange();
+  void notifyBeforeEnd();
+
+ private:
+  void runDue();
+  void scheduleNext();
+  Nanoseconds refreshPeriod() const;
+
+  MachineConfig config_;
+  Costs costs_;
+  Nanoseconds now_ = 0;
+  Nanoseconds next_due_ = 0;
+  Nanoseconds next_refresh_ = 0;
+  Memory memory_;
+  PortBus ports_;
+  Vga vga_;
+  KeyboardBuffer keyboard_;
+  KeySchedule key_schedule_;
+  DosClock clock_;
+  DosEnvironment environment_;
+  StandardInput stdin_;
+  std::vector<TimedDevice*> devices_;
+  Frontend* frontend_ = nullptr;
+  TraceSink null_trace_;
+  TraceSink* trace_ = &null_trace_;
+};
+
+}  // namespace morvo::machine

@@ -1,0 +1,36 @@
+#include "machine/port_bus.hpp"
+
+#include <algorithm>
+
+#include "machine/trace_sink.hpp"
+
+namespace morvo::machine {
+
+void PortBus::claim(uint16_t first, uint16_t last, PortDevice* device) {
+  ranges_.push_back({first, last, device});
+}
+
+void PortBus::release(PortDevice* device) {
+  std::erase_if(ranges_, [device](const Range& r) { return r.device == device; });
+}
+
+PortDevice* PortBus::deviceAt(uint16_t port) const {
+  for (const Range& r : ranges_) {
+    if (port >= r.first && port <= r.last) return r.device;
+  }
+  return nullptr;
+}
+
+uint8_t PortBus::read(uint16_t port) {
+  PortDevice* device = deviceAt(port);
+  const uint8_t value = device ? device->readPort(port) : 0xFF;
+  if (trace_) trace_->in(clock_ ? *clock_ : 0, port, value);
+  return value;
+}
+
+void PortBus::write(uint16_t port, uint8_t value) {
+  if (trace_) trace_->out(clock_ ? *clock_ : 0, port, value);
+  if (PortDevice* device = deviceAt(port)) device->writePort(port, value);
+}
+
+}  // namespace morvo::machine

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "machine/emulated_time.hpp"
+
+namespace morvo::machine {
+
+class TraceSink;
+
+// A device that answers I/O ports.
+class PortDevice {
+ public:
+  virtual ~PortDevice() = default;
+  virtual uint8_t readPort(uint16_t port) = 0;
+  virtual void writePort(uint16_t port, uint8_t value) = 0;
+};
+
+// The ISA I/O bus: devices claim port ranges; a read that no device claims
+// floats high and gives FFh, a write to it goes nowhere.
+class PortBus {
+ public:
+  void claim(uint16_t first, uint16_t last, PortDevice* device);
+  void release(PortDevice* device);
+
+  uint8_t read(uint16_t port);
+  void write(uint16_t port, uint8_t value);
+
+  // Port accesses are traced with the time that `clock` points at.
+  void setTrace(TraceSink* trace, const Nanoseconds* clock) {
+    trace_ = trace;
+    clock_ = clock;
+  }
+
+ private:
+  struct Range {
+    uint16_t first;
+    uint16_t last;
+    PortDevice* device;
+  };
+  PortDevice* deviceAt(uint16_t port) const;
+
+  std::vector<Range> ranges_;
+  TraceSink* trace_ = nullptr;
+  const Nanoseconds* clock_ = nullptr;
+};
+
+}  // namespace morvo::machine

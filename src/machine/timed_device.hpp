@@ -1,0 +1,21 @@
+#pragma once
+
+#include <limits>
+
+#include "machine/emulated_time.hpp"
+
+namespace morvo::machine {
+
+// A device that acts at emulated times of its own (a sample period, a
+// terminal count). The machine calls it when emulated time reaches its next
+// event.
+class TimedDevice {
+ public:
+  static constexpr Nanoseconds kNever = std::numeric_limits<Nanoseconds>::max();
+
+  virtual ~TimedDevice() = default;
+  virtual Nanoseconds nextEventAt() const = 0;
+  virtual void runUntil(Nanoseconds now) = 0;
+};
+
+}  // namespace morvo::machine

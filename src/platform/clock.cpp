@@ -1,0 +1,16 @@
+#include "platform/clock.hpp"
+
+#include "machine/machine.hpp"
+#include "platform/program.hpp"
+
+namespace morvo::platform {
+
+float timeOfDay() {
+  machine::Machine& m = pc();
+  const machine::TimeOfDay t = m.timeOfDay();
+  m.charge(m.costs().clock_read_ns);
+  const long hundredths = ((t.hours * 60L + t.minutes) * 60L + t.seconds) * 100L + t.hundredths;
+  return static_cast<float>(static_cast<double>(hundredths) / 100.0);
+}
+
+}  // namespace morvo::platform

@@ -1,0 +1,53 @@
+#include "platform/input.hpp"
+
+#include <vector>
+
+#include "machine/machine.hpp"
+#include "platform/program.hpp"
+
+namespace morvo::platform {
+
+namespace {
+
+Key taken(machine::Machine& m, Key key) {
+  m.trace().key(m.now(), std::vector<uint8_t>(key.begin(), key.end()));
+  return key;
+}
+
+// A redirected standard input gives one byte per key; at its end the
+// program ends.
+Key fromStandardInput(machine::Machine& m) {
+  const int byte = m.standardInput().readByte();
+  m.charge(m.costs().key_poll_ns);
+  if (byte < 0) endProgram(EndReason::eof);
+  return taken(m, Key(1, static_cast<char>(byte)));
+}
+
+Key fromBuffer(machine::Machine& m) {
+  const auto key = m.keyboard().take();
+  m.charge(m.costs().key_poll_ns);
+  if (!key) return Key();
+  if (key->character != 0) return taken(m, Key(1, static_cast<char>(key->character)));
+  return taken(m, Key{'\0', static_cast<char>(key->scan_code)});
+}
+
+}  // namespace
+
+Key pollKey() {
+  machine::Machine& m = pc();
+  if (m.standardInput().redirected()) return fromStandardInput(m);
+  return fromBuffer(m);
+}
+
+Key waitKey() {
+  machine::Machine& m = pc();
+  if (m.standardInput().redirected()) return fromStandardInput(m);
+  for (;;) {
+    Key key = fromBuffer(m);
+    if (!key.empty()) return key;
+    // Nothing will ever be typed: the run ends as at the end of input.
+    if (!m.keyMayArrive()) endProgram(EndReason::eof);
+  }
+}
+
+}  // namespace morvo::platform

@@ -1,0 +1,104 @@
+#include "platform/program.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/display.hpp"
+#include "platform/error_report.hpp"
+#include "platform/files.hpp"
+
+namespace morvo::platform {
+
+namespace {
+
+machine::Machine* bound_machine = nullptr;
+
+void writeToStandardError(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+std::function<void(const std::string&)>& messageSink() {
+  static std::function<void(const std::string&)> sink = writeToStandardError;
+  return sink;
+}
+
+}  // namespace
+
+const char* endReasonName(EndReason reason) {
+  switch (reason) {
+    case EndReason::normal:
+      return "normal";
+    case EndReason::escape:
+      return "escape";
+    case EndReason::failure:
+      return "failure";
+    case EndReason::error:
+      return "error";
+    case EndReason::eof:
+      return "eof";
+  }
+  return "normal";
+}
+
+int exitCodeFor(EndReason reason) {
+  switch (reason) {
+    case EndReason::failure:
+      return 1;
+    case EndReason::error:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+void raiseError(const char* message) { throw RunTimeError{message, 0}; }
+
+machine::Machine& pc() { return *bound_machine; }
+void bind(machine::Machine* machine) { bound_machine = machine; }
+
+void setMessageSink(std::function<void(const std::string&)> sink) {
+  messageSink() = sink ? std::move(sink) : writeToStandardError;
+}
+
+void emitMessage(const std::string& line) {
+  pc().trace().message(pc().now(), line);
+  messageSink()(line);
+}
+
+EndReason runProgram(machine::Machine& machine, const std::function<void()>& entry) {
+  bind(&machine);
+  try {
+    try {
+      entry();
+      endProgram(EndReason::normal);
+    } catch (const RunTimeError& error) {
+      reportRunTimeError(error);
+    }
+  } catch (const ProgramEnd& end) {
+    return end.reason;
+  }
+  return EndReason::normal;
+}
+
+void endProgram(EndReason reason) {
+  machine::Machine& m = pc();
+  closeAllFiles();
+  if (m.vga().mode() != machine::VideoMode::text03) {
+    m.notifyBeforeModeChange();
+    m.vga().setMode(machine::VideoMode::text03);
+    m.trace().mode(m.now(), 0x03);
+    m.charge(m.costs().set_mode_ns);
+  }
+  m.notifyBeforeEnd();
+  m.trace().end(m.now(), endReasonName(reason));
+  throw ProgramEnd{reason};
+}
+
+void failProgram(const std::string& message) {
+  printText(message, true);
+  emitMessage(message);
+  endProgram(EndReason::failure);
+}
+
+}  // namespace morvo::platform

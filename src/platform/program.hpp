@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "machine/machine.hpp"
+
+namespace morvo::platform {
+
+// How a run ended; the trace's `end` reasons.
+enum class EndReason { normal, escape, failure, error, eof };
+
+const char* endReasonName(EndReason reason);
+// The process exit code for a run that ended so: 0 for a normal end, an
+// Escape or the end of the input, 1 after a failure message, 2 after a
+// run-time error report.
+int exitCodeFor(EndReason reason);
+
+// Thrown by `endProgram`; only `runProgram` and test harnesses catch it.
+struct ProgramEnd {
+  EndReason reason = EndReason::normal;
+};
+
+// Thrown by a service that meets a value it names as an error; `runProgram`
+// turns it into the run-time error report.
+struct RunTimeError {
+  std::string message;
+  int location = 0;  // where in the program it was raised, for the report
+};
+
+// The run-time error messages of the services.
+namespace errors {
+inline constexpr const char* kIllegalFunctionCall = "Illegal function call";
+inline constexpr const char* kOverflow = "Overflow";
+inline constexpr const char* kDivisionByZero = "Division by zero";
+inline constexpr const char* kBadFileNameOrNumber = "Bad file name or number";
+inline constexpr const char* kFileAlreadyOpen = "File already open";
+inline constexpr const char* kBadRecordNumber = "Bad record number";
+inline constexpr const char* kPathNotFound = "Path not found";
+inline constexpr const char* kPermissionDenied = "Permission denied";
+inline constexpr const char* kTooManyFiles = "Too many files";
+inline constexpr const char* kPathFileAccessError = "Path/File access error";
+}  // namespace errors
+
+[[noreturn]] void raiseError(const char* message);
+
+// Runs `entry` as the program on `machine`: binds the services to it, and
+// returns how the run ended once `endProgram` was reached, by any way out.
+EndReason runProgram(machine::Machine& machine, const std::function<void()>& entry);
+
+// Closes all files, returns the display to the mode of the start when it was
+// changed, and ends the program. Never returns.
+[[noreturn]] void endProgram(EndReason reason = EndReason::normal);
+
+// A stage's failure: prints `message` with a line end at the cursor (and on
+// the host's standard error), then ends the program.
+[[noreturn]] void failProgram(const std::string& message);
+
+// The machine the services act on; set by `runProgram`.
+machine::Machine& pc();
+void bind(machine::Machine* machine);
+
+// Where failure messages and run-time error reports go besides the screen:
+// the host's standard error by default.
+void setMessageSink(std::function<void(const std::string&)> sink);
+void emitMessage(const std::string& line);
+
+}  // namespace morvo::platform
