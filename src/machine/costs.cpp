@@ -1,6 +1,7 @@
 #include "machine/costs.hpp"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace morvo::machine {
 

@@ -6,32 +6,28 @@ namespace morvo::machine {
 
 namespace {
 
-constexpr __int128 kPitHz = 1193182;
-constexpr __int128 kTickDivisor = 65536;
+constexpr int64_t kPitHz = 1193182;
+constexpr int64_t kCountsPerTick = 65536;
 
-// Ticks elapsed after `ns` nanoseconds, exactly: ns * 1193182 / (65536 * 1e9).
-__int128 pitUnits(Nanoseconds ns) { return static_cast<__int128>(ns) * kPitHz; }
-constexpr __int128 kUnitsPerTick = kTickDivisor * kNanosecondsPerSecond;
+// Timer input counts after `ns` nanoseconds, floor(ns * 1193182 / 1e9),
+// exact without a 128-bit product: whole seconds and the rest apart.
+int64_t pitCounts(Nanoseconds ns) {
+  const int64_t seconds = ns / kNanosecondsPerSecond;
+  const int64_t rest = ns % kNanosecondsPerSecond;
+  return seconds * kPitHz + rest * kPitHz / kNanosecondsPerSecond;
+}
 
 }  // namespace
 
 DosClock::DosClock(double start_seconds) {
   double s = std::fmod(start_seconds, 86400.0);
   if (s < 0) s += 86400.0;
-  start_offset_ = pitUnits(static_cast<Nanoseconds>(std::llround(s * 1e9)));
+  start_offset_ns_ = static_cast<Nanoseconds>(std::llround(s * 1e9));
 }
 
 uint32_t DosClock::ticksAt(Nanoseconds t) const {
-  const __int128 ticks = (start_offset_ + pitUnits(t)) / kUnitsPerTick;
+  const int64_t ticks = pitCounts(start_offset_ns_ + t) / kCountsPerTick;
   return static_cast<uint32_t>(ticks % kTicksPerDay);
-}
-
-Nanoseconds DosClock::nextTickAfter(Nanoseconds t) const {
-  const __int128 units = start_offset_ + pitUnits(t);
-  const __int128 next_units = (units / kUnitsPerTick + 1) * kUnitsPerTick;
-  // Smallest ns whose units reach the next tick.
-  const __int128 needed = next_units - start_offset_;
-  return static_cast<Nanoseconds>((needed + kPitHz - 1) / kPitHz);
 }
 
 TimeOfDay DosClock::timeAt(Nanoseconds t) const { return timeFromTicks(ticksAt(t)); }

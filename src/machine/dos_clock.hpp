@@ -25,15 +25,12 @@ class DosClock {
 
   uint32_t ticksAt(Nanoseconds t) const;
   TimeOfDay timeAt(Nanoseconds t) const;
-  // Emulated time at which the tick count next changes after `t`.
-  Nanoseconds nextTickAfter(Nanoseconds t) const;
 
   static TimeOfDay timeFromTicks(uint32_t ticks);
 
  private:
-  // Emulated time 0 lies this far into the day, in units of 1/1193182 s
-  // scaled by 1e9 so that tick arithmetic stays exact.
-  __int128 start_offset_ = 0;
+  // Emulated time 0 lies this far into the day.
+  Nanoseconds start_offset_ns_ = 0;
 };
 
 }  // namespace morvo::machine

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+
+#include "app/text_line.hpp"
+
+namespace morvo::app {
+
+struct OpeningLine {
+  TextLine line;
+  float pauseAfter = 0;  // seconds; 0: go on at once
+};
+
+const std::array<OpeningLine, 5>& openingLines();
+
+inline constexpr const char* kSoundFile = "brox.wav";
+inline constexpr float kPictureHold = 6.0f;
+
+// The program's main flow: the opening lines, the sound, the picture, the
+// hold, the melt and the credits. Never returns.
+[[noreturn]] void IntroSequence();
+
+}  // namespace morvo::app

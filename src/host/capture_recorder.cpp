@@ -1,0 +1,94 @@
+#include "host/capture_recorder.hpp"
+
+#include <array>
+#include <cstring>
+
+#include "host/png_writer.hpp"
+
+namespace morvo::host {
+
+namespace {
+
+void putLe(std::array<uint8_t, 44>& h, std::size_t at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) h[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+CaptureRecorder::CaptureRecorder(std::filesystem::path directory)
+    : directory_(std::move(directory)) {
+  std::error_code ec;
+  std::filesystem::create_directories(directory_ / "frames", ec);
+  ready_ = !ec && std::filesystem::is_directory(directory_ / "frames");
+}
+
+CaptureRecorder::~CaptureRecorder() { finish(); }
+
+void CaptureRecorder::frame(const machine::Machine& machine) {
+  if (!ready_) return;
+  const machine::Vga& vga = machine.vga();
+  if (vga.generation() == last_generation_) return;
+  last_generation_ = vga.generation();
+  int width = 0;
+  int height = 0;
+  vga.render(rgb_, width, height);
+  if (width == last_width_ && height == last_height_ && rgb_ == last_rgb_) return;
+  const int64_t ms = machine.now() / 1'000'000;
+  same_ms_count_ = ms == last_ms_ ? same_ms_count_ + 1 : 0;
+  last_ms_ = ms;
+  char name[32];
+  if (same_ms_count_ == 0) {
+    std::snprintf(name, sizeof name, "%08lld.png", static_cast<long long>(ms));
+  } else {
+    std::snprintf(name, sizeof name, "%08lld-%d.png", static_cast<long long>(ms), same_ms_count_);
+  }
+  writePng(directory_ / "frames" / name, rgb_, width, height);
+  last_rgb_.swap(rgb_);
+  last_width_ = width;
+  last_height_ = height;
+}
+
+void CaptureRecorder::audio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
+                            int channels) {
+  if (!ready_ || count == 0) return;
+  if (!wav_) {
+    wav_ = std::fopen((directory_ / "audio.wav").c_str(), "wb");
+    if (!wav_) return;
+    wav_rate_hz_ = rate_hz;
+    wav_channels_ = channels;
+    writeWavHeader();
+  }
+  std::fwrite(bytes, 1, count, wav_);
+  wav_bytes_ += count;
+}
+
+void CaptureRecorder::writeWavHeader() {
+  std::array<uint8_t, 44> h{};
+  const auto data_bytes = static_cast<uint32_t>(wav_bytes_);
+  std::memcpy(&h[0], "RIFF", 4);
+  putLe(h, 4, 36 + data_bytes, 4);
+  std::memcpy(&h[8], "WAVEfmt ", 8);
+  putLe(h, 16, 16, 4);
+  putLe(h, 20, 1, 2);  // PCM
+  putLe(h, 22, static_cast<uint32_t>(wav_channels_), 2);
+  putLe(h, 24, wav_rate_hz_, 4);
+  putLe(h, 28, wav_rate_hz_ * static_cast<uint32_t>(wav_channels_), 4);
+  putLe(h, 32, static_cast<uint32_t>(wav_channels_), 2);
+  putLe(h, 34, 8, 2);
+  std::memcpy(&h[36], "data", 4);
+  putLe(h, 40, data_bytes, 4);
+  std::fseek(wav_, 0, SEEK_SET);
+  std::fwrite(h.data(), 1, h.size(), wav_);
+  std::fseek(wav_, 0, SEEK_END);
+}
+
+void CaptureRecorder::finish() {
+  if (!wav_) return;
+  writeWavHeader();
+  // An odd-sized data chunk is padded to keep the RIFF structure valid.
+  if (wav_bytes_ % 2) std::fputc(0, wav_);
+  std::fclose(wav_);
+  wav_ = nullptr;
+}
+
+}  // namespace morvo::host

@@ -1,0 +1,182 @@
+#include "host/options.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+
+#include "host/key_script.hpp"
+
+namespace morvo::host {
+
+namespace {
+
+using Setter = std::function<bool(HostOptions&, const std::string& value, std::string& error)>;
+
+struct Option {
+  const char* name;
+  const char* argument;  // null for a flag
+  const char* meaning;
+  const char* default_value;
+  Setter set;
+};
+
+std::optional<long> parseInteger(const std::string& text, int base) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, base);
+  if (*end != '\0') return std::nullopt;
+  return value;
+}
+
+const std::vector<Option>& optionTable() {
+  static const std::vector<Option> table = {
+      {"--headless", nullptr, "no window, no audio device; emulated time runs free", "off",
+       [](HostOptions& o, const std::string&, std::string&) { return o.headless = true; }},
+      {"--capture", "DIR", "write DIR/frames/*.png and DIR/audio.wav", "none",
+       [](HostOptions& o, const std::string& v, std::string&) {
+         o.capture_dir = v;
+         return !v.empty();
+       }},
+      {"--trace", "FILE", "write the event trace (JSON Lines) to FILE", "none",
+       [](HostOptions& o, const std::string& v, std::string&) {
+         o.trace_file = v;
+         return !v.empty();
+       }},
+      {"--keys", "SCRIPT", "keys typed at emulated times, e.g. 7.5:x,30:Esc,41.2:Enter", "none",
+       [](HostOptions& o, const std::string& v, std::string& error) {
+         auto keys = parseKeyScript(v, error);
+         if (!keys) return false;
+         o.keys = std::move(*keys);
+         return true;
+       }},
+      {"--stdin", "FILE", "redirect the presentation's standard input from FILE (- for this one)",
+       "the console",
+       [](HostOptions& o, const std::string& v, std::string&) {
+         o.stdin_file = v;
+         return !v.empty();
+       }},
+      {"--start-time", "HH:MM:SS[.ff]", "time of day on the emulated clock at start",
+       "the host's local time",
+       [](HostOptions& o, const std::string& v, std::string&) {
+         o.start_seconds = parseTimeOfDay(v);
+         return o.start_seconds.has_value();
+       }},
+      {"--speed", "F", "emulated machine speed, a factor on the default", "1",
+       [](HostOptions& o, const std::string& v, std::string&) {
+         char* end = nullptr;
+         o.speed = std::strtod(v.c_str(), &end);
+         return !v.empty() && *end == '\0' && std::isfinite(o.speed) && o.speed >= 0.001 &&
+                o.speed <= 1000;
+       }},
+      {"--sb-port", "HEX", "the emulated card's base port", "220",
+       [](HostOptions& o, const std::string& v, std::string&) {
+         const auto port = parseInteger(v, 16);
+         if (!port || *port < 0 || *port > 0xFFF0) return false;
+         o.sb_port = static_cast<int>(*port);
+         return true;
+       }},
+      {"--sb-dma", "N", "the emulated card's 8-bit DMA channel (0-3)", "1",
+       [](HostOptions& o, const std::string& v, std::string&) {
+         const auto channel = parseInteger(v, 10);
+         if (!channel || *channel < 0 || *channel > 3) return false;
+         o.sb_dma = static_cast<int>(*channel);
+         return true;
+       }},
+      {"--no-sb", nullptr, "no sound card in the emulated PC", "a card",
+       [](HostOptions& o, const std::string&, std::string&) {
+         o.sound_card = false;
+         return true;
+       }},
+      {"--dir", "DIR", "the current directory the presentation sees", "the host's",
+       [](HostOptions& o, const std::string& v, std::string&) {
+         o.dir = v;
+         return !v.empty();
+       }},
+      {"--fullscreen", nullptr, "start in full screen (window host)", "off",
+       [](HostOptions& o, const std::string&, std::string&) { return o.fullscreen = true; }},
+      {"--scale", "N", "window size as N x 320x240 (window host)", "3 (960x720)",
+       [](HostOptions& o, const std::string& v, std::string&) {
+         const auto scale = parseInteger(v, 10);
+         if (!scale || *scale < 1 || *scale > 16) return false;
+         o.scale = static_cast<int>(*scale);
+         return true;
+       }},
+      {"--help", nullptr, "list the options and exit", "",
+       [](HostOptions& o, const std::string&, std::string&) { return o.help = true; }},
+      {"--version", nullptr, "print the version and exit", "",
+       [](HostOptions& o, const std::string&, std::string&) { return o.version = true; }},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::optional<double> parseTimeOfDay(const std::string& text) {
+  static const std::regex pattern(R"(^(\d{1,2}):(\d{2}):(\d{2})(?:\.(\d{1,2}))?$)");
+  std::smatch m;
+  if (!std::regex_match(text, m, pattern)) return std::nullopt;
+  const int hours = std::stoi(m[1]);
+  const int minutes = std::stoi(m[2]);
+  const int seconds = std::stoi(m[3]);
+  int hundredths = 0;
+  if (m[4].matched) hundredths = std::stoi(m[4].str().size() == 1 ? m[4].str() + "0" : m[4].str());
+  if (hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
+  return hours * 3600.0 + minutes * 60.0 + seconds + hundredths / 100.0;
+}
+
+std::optional<HostOptions> parseOptions(const std::vector<std::string>& args, std::string& error) {
+  HostOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::string value;
+    bool has_inline_value = false;
+    if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      has_inline_value = true;
+    }
+    const Option* option = nullptr;
+    for (const Option& o : optionTable()) {
+      if (name == o.name) option = &o;
+    }
+    if (!option) {
+      error = "unknown option: " + args[i] + " (see --help)";
+      return std::nullopt;
+    }
+    if (option->argument && !has_inline_value) {
+      if (i + 1 >= args.size()) {
+        error = std::string("option ") + option->name + " needs " + option->argument;
+        return std::nullopt;
+      }
+      value = args[++i];
+    } else if (!option->argument && has_inline_value) {
+      error = std::string("option ") + option->name + " takes no value";
+      return std::nullopt;
+    }
+    std::string detail;
+    if (!option->set(options, value, detail)) {
+      error = detail.empty() ? std::string("bad value for ") + option->name + ": \"" + value +
+                                   "\" (expected " + option->argument + ")"
+                             : detail;
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+std::string helpText() {
+  std::string text =
+      "usage: morvo [options]\n"
+      "Runs the presentation; its files are read from the current directory.\n\n";
+  for (const Option& o : optionTable()) {
+    std::string head = std::string("  ") + o.name + (o.argument ? std::string(" ") + o.argument : "");
+    if (head.size() < 30) head.resize(30, ' ');
+    text += head + o.meaning;
+    if (*o.default_value) text += std::string(" (default: ") + o.default_value + ")";
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace morvo::host

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/keyboard.hpp"
+
+namespace morvo::host {
+
+struct HostOptions {
+  bool headless = false;
+  std::string capture_dir;
+  std::string trace_file;
+  std::vector<machine::KeySchedule::Entry> keys;
+  std::string stdin_file;
+  std::optional<double> start_seconds;
+  double speed = 1.0;
+  bool sound_card = true;
+  int sb_port = 0x220;
+  int sb_dma = 1;
+  std::string dir;
+  bool fullscreen = false;
+  int scale = 0;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the command line. On an option that cannot be used, returns
+// nothing and sets `error` to a message naming it.
+std::optional<HostOptions> parseOptions(const std::vector<std::string>& args, std::string& error);
+
+// Every option with its meaning and default, from the table that parses them.
+std::string helpText();
+
+// "HH:MM:SS[.ff]" as seconds since midnight.
+std::optional<double> parseTimeOfDay(const std::string& text);
+
+}  // namespace morvo::host

@@ -1,0 +1,139 @@
+#include "host/trace_writer.hpp"
+
+#include <cinttypes>
+
+namespace morvo::host {
+
+namespace {
+
+std::string hex(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "\"0x%X\"", value);
+  return text;
+}
+
+// Enough digits to give back the exact single-precision value.
+std::string exactFloat(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  return text;
+}
+
+}  // namespace
+
+TraceWriter::~TraceWriter() { close(); }
+
+bool TraceWriter::open(const std::string& path) {
+  close();
+  file_ = std::fopen(path.c_str(), "w");
+  return file_ != nullptr;
+}
+
+void TraceWriter::close() {
+  if (!file_) return;
+  flushPendingIn();
+  std::fclose(file_);
+  file_ = nullptr;
+}
+
+std::string TraceWriter::quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || c >= 0x7F) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04X", c);
+      out += esc;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+void TraceWriter::line(machine::Nanoseconds t, const char* ev, const std::string& fields) {
+  if (!file_) return;
+  flushPendingIn();
+  std::fprintf(file_, "{\"t\":%" PRId64 ".%06" PRId64 ",\"ev\":\"%s\"%s}\n", t / 1'000'000'000,
+               t % 1'000'000'000 / 1000, ev, fields.c_str());
+}
+
+void TraceWriter::flushPendingIn() {
+  if (!in_pending_ || !file_) return;
+  in_pending_ = false;
+  std::fprintf(file_,
+               "{\"t\":%" PRId64 ".%06" PRId64
+               ",\"ev\":\"in\",\"port\":%s,\"value\":%s,\"count\":%" PRIu64 "}\n",
+               in_t_ / 1'000'000'000, in_t_ % 1'000'000'000 / 1000, hex(in_port_).c_str(),
+               hex(in_value_).c_str(), in_count_);
+}
+
+void TraceWriter::start(machine::Nanoseconds t, const std::string& time_of_day) {
+  line(t, "start", ",\"time_of_day\":" + quoted(time_of_day));
+}
+
+void TraceWriter::mode(machine::Nanoseconds t, uint8_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02Xh", mode);
+  line(t, "mode", std::string(",\"mode\":\"") + text + "\"");
+}
+
+void TraceWriter::clear(machine::Nanoseconds t) { line(t, "clear", ""); }
+
+void TraceWriter::print(machine::Nanoseconds t, int row, int col, int colour,
+                        const std::string& text, bool line_end) {
+  line(t, "print",
+       ",\"row\":" + std::to_string(row) + ",\"col\":" + std::to_string(col) +
+           ",\"colour\":" + std::to_string(colour) + ",\"text\":" + quoted(text) +
+           ",\"line_end\":" + (line_end ? "true" : "false"));
+}
+
+void TraceWriter::out(machine::Nanoseconds t, uint16_t port, uint8_t value) {
+  line(t, "out", ",\"port\":" + hex(port) + ",\"value\":" + hex(value));
+}
+
+void TraceWriter::in(machine::Nanoseconds t, uint16_t port, uint8_t value) {
+  if (!file_) return;
+  if (in_pending_ && in_port_ == port && in_value_ == value) {
+    ++in_count_;
+    return;
+  }
+  flushPendingIn();
+  in_pending_ = true;
+  in_t_ = t;
+  in_port_ = port;
+  in_value_ = value;
+  in_count_ = 1;
+}
+
+void TraceWriter::open(machine::Nanoseconds t, const std::string& name, int number) {
+  line(t, "open", ",\"name\":" + quoted(name) + ",\"number\":" + std::to_string(number));
+}
+
+void TraceWriter::block(machine::Nanoseconds t, int step, int x, int y, float clock1,
+                        float clock2) {
+  line(t, "block",
+       ",\"step\":" + std::to_string(step) + ",\"x\":" + std::to_string(x) +
+           ",\"y\":" + std::to_string(y) + ",\"clock\":[" + exactFloat(clock1) + "," +
+           exactFloat(clock2) + "]");
+}
+
+void TraceWriter::key(machine::Nanoseconds t, const std::vector<uint8_t>& codes) {
+  std::string list;
+  for (const uint8_t c : codes) list += (list.empty() ? "" : ",") + std::to_string(c);
+  line(t, "key", ",\"key\":[" + list + "]");
+}
+
+void TraceWriter::message(machine::Nanoseconds t, const std::string& text) {
+  line(t, "message", ",\"text\":" + quoted(text));
+}
+
+void TraceWriter::end(machine::Nanoseconds t, const std::string& reason) {
+  line(t, "end", ",\"reason\":" + quoted(reason));
+  std::fflush(file_);
+}
+
+}  // namespace morvo::host

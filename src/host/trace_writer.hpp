@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "machine/trace_sink.hpp"
+
+namespace morvo::host {
+
+// The event trace as JSON Lines. Consecutive reads of one port with one
+// value fold into one `in` event with their count.
+class TraceWriter : public machine::TraceSink {
+ public:
+  TraceWriter() = default;
+  ~TraceWriter() override;
+  TraceWriter(const TraceWriter&) = delete;
+  TraceWriter& operator=(const TraceWriter&) = delete;
+
+  bool open(const std::string& path);
+  void close();
+
+  void start(machine::Nanoseconds t, const std::string& time_of_day) override;
+  void mode(machine::Nanoseconds t, uint8_t mode) override;
+  void clear(machine::Nanoseconds t) override;
+  void print(machine::Nanoseconds t, int row, int col, int colour, const std::string& text,
+             bool line_end) override;
+  void out(machine::Nanoseconds t, uint16_t port, uint8_t value) override;
+  void in(machine::Nanoseconds t, uint16_t port, uint8_t value) override;
+  void open(machine::Nanoseconds t, const std::string& name, int number) override;
+  void block(machine::Nanoseconds t, int step, int x, int y, float clock1, float clock2) override;
+  void key(machine::Nanoseconds t, const std::vector<uint8_t>& codes) override;
+  void message(machine::Nanoseconds t, const std::string& text) override;
+  void end(machine::Nanoseconds t, const std::string& reason) override;
+
+  // JSON string literal of a byte string: bytes above 7Fh as \u00XX.
+  static std::string quoted(const std::string& text);
+
+ private:
+  void line(machine::Nanoseconds t, const char* ev, const std::string& fields);
+  void flushPendingIn();
+
+  std::FILE* file_ = nullptr;
+  bool in_pending_ = false;
+  machine::Nanoseconds in_t_ = 0;
+  uint16_t in_port_ = 0;
+  uint8_t in_value_ = 0;
+  uint64_t in_count_ = 0;
+};
+
+}  // namespace morvo::host
