@@ -1,0 +1,96 @@
+#include "app/typewriter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "platform/display.hpp"
+#include "support/harness.hpp"
+
+namespace morvo::app {
+namespace {
+
+using Print = std::pair<int, std::string>;  // colour, text
+
+struct TypedLine {
+  std::vector<Print> prints;
+  uint32_t ticks = 0;  // clock ticks from the start to the closing print
+  int final_row = 0;
+  int final_column = 0;
+  int final_colour = 0;
+};
+
+TypedLine type(const TextLine& line) {
+  test::TestPc pc;
+  pc.run([&] {
+    platform::setMode(platform::kMode13h);
+    typeText(line);
+  });
+  TypedLine typed;
+  const machine::Nanoseconds start = pc.trace.only("mode")[0].t;
+  machine::Nanoseconds last = 0;
+  for (const auto& p : pc.trace.only("print")) {
+    typed.prints.emplace_back(p.c, p.text);
+    EXPECT_EQ(p.a, 3);
+    EXPECT_EQ(p.b, 5);
+    EXPECT_TRUE(p.flag);
+    last = p.t;
+  }
+  typed.ticks = pc.pc().clock().ticksAt(last) - pc.pc().clock().ticksAt(start);
+  return typed;
+}
+
+TEST(TypeText, TrailOfThreeColoursStepByStep) {
+  struct Case {
+    std::string text;
+    std::vector<Print> prints;
+  };
+  const Case cases[] = {
+      {"", {{3, ""}}},
+      {"a", {{1, "a"}, {3, "a"}}},
+      {"ab", {{1, "a"}, {1, "ab"}, {2, "a"}, {3, "ab"}}},
+      {"abc", {{1, "a"}, {1, "ab"}, {2, "a"}, {1, "abc"}, {2, "ab"}, {3, "a"}, {3, "abc"}}},
+  };
+  for (const Case& c : cases) {
+    const TypedLine typed = type({c.text, 5, 3, 0.01f, 1, 2, 3});
+    EXPECT_EQ(typed.prints, c.prints) << '"' << c.text << '"';
+    // n + 2 steps, each waiting for the next clock tick.
+    EXPECT_EQ(typed.ticks, c.text.size() + 2) << '"' << c.text << '"';
+  }
+}
+
+TEST(TypeText, LongLineTakesOneTickPerStep) {
+  const std::string text = " little known to the average man";
+  const TypedLine typed = type({text, 5, 3, 0.01f, 8, 15, 7});
+  EXPECT_EQ(typed.ticks, text.size() + 2);
+  EXPECT_EQ(typed.prints.size(), 3 * text.size() - 3 + 1);
+  EXPECT_EQ(typed.prints.back(), (Print{7, text}));
+}
+
+TEST(TypeText, LeavesTheFinalColourAndTheCursorBelowTheLine) {
+  test::TestPc pc;
+  pc.run([] {
+    platform::setMode(platform::kMode13h);
+    typeText({" as batman", 14, 11, 0.01f, 7, 2, 10});
+  });
+  // endProgram returned to text mode; the trace keeps the last print.
+  const auto prints = pc.trace.only("print");
+  EXPECT_EQ(prints.back().c, 10);
+  EXPECT_EQ(prints.back().a, 11);
+  EXPECT_EQ(prints.back().b, 14);
+}
+
+TEST(TypeText, FractionalPlacesRoundHalfToEven) {
+  test::TestPc pc;
+  pc.run([] {
+    platform::setMode(platform::kMode13h);
+    typeText({"x", 2.5f, 3.5f, 0.01f, 1, 2, 3});
+  });
+  const auto prints = pc.trace.only("print");
+  EXPECT_EQ(prints.back().a, 4);
+  EXPECT_EQ(prints.back().b, 2);
+}
+
+}  // namespace
+}  // namespace morvo::app

@@ -1,0 +1,76 @@
+#include "host/trace_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/harness.hpp"
+
+namespace morvo::host {
+namespace {
+
+std::vector<std::string> lines(const std::filesystem::path& path) {
+  std::ifstream f(path);
+  std::vector<std::string> out;
+  for (std::string line; std::getline(f, line);) out.push_back(line);
+  return out;
+}
+
+TEST(TraceWriter, WritesOneJsonObjectPerEvent) {
+  test::TempDir dir;
+  TraceWriter w;
+  ASSERT_TRUE(w.open((dir / "t.jsonl").string()));
+  w.start(0, "12:00:00.00");
+  w.mode(1'500'000, 0x13);
+  w.print(2'000'000'123, 5, 4, 8, "he said \"hi\"\x01\xE9", true);
+  w.out(3'000'000'000, 0x22C, 0x14);
+  w.block(4'000'000'000, 7, 100, 20, 43200.0546875f, 0.1f);
+  w.key(5'000'000'000, {0, 59});
+  w.message(6'000'000'000, "Bad Wave File Format");
+  w.end(7'000'000'000, "normal");
+  w.close();
+  const auto l = lines(dir / "t.jsonl");
+  ASSERT_EQ(l.size(), 8u);
+  EXPECT_EQ(l[0], R"({"t":0.000000,"ev":"start","time_of_day":"12:00:00.00"})");
+  EXPECT_EQ(l[1], R"({"t":0.001500,"ev":"mode","mode":"13h"})");
+  EXPECT_EQ(l[2],
+            R"({"t":2.000000,"ev":"print","row":5,"col":4,"colour":8,"text":"he said \"hi\"\u0001\u00E9","line_end":true})");
+  EXPECT_EQ(l[3], R"({"t":3.000000,"ev":"out","port":"0x22C","value":"0x14"})");
+  EXPECT_EQ(l[4],
+            R"({"t":4.000000,"ev":"block","step":7,"x":100,"y":20,"clock":[43200.0547,0.100000001]})");
+  EXPECT_EQ(l[5], R"({"t":5.000000,"ev":"key","key":[0,59]})");
+  EXPECT_EQ(l[6], R"({"t":6.000000,"ev":"message","text":"Bad Wave File Format"})");
+  EXPECT_EQ(l[7], R"({"t":7.000000,"ev":"end","reason":"normal"})");
+}
+
+TEST(TraceWriter, ClockValuesRoundTripInSinglePrecision) {
+  for (const float v : {43200.0546875f, 0.1f, 86399.99f, 1e-7f}) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    EXPECT_EQ(std::strtof(text, nullptr), v);
+  }
+}
+
+TEST(TraceWriter, FoldsRepeatedReadsOfOnePortWithOneValue) {
+  test::TempDir dir;
+  TraceWriter w;
+  ASSERT_TRUE(w.open((dir / "t.jsonl").string()));
+  for (int i = 0; i < 5; ++i) w.in(1000 + i, 0x22C, 0x80);
+  w.in(2000, 0x22C, 0x00);
+  w.in(3000, 0x22E, 0x00);
+  w.in(3001, 0x22E, 0x00);
+  w.out(4000, 0x22C, 0xD1);
+  w.in(5000, 0x22C, 0x00);
+  w.close();
+  const auto l = lines(dir / "t.jsonl");
+  ASSERT_EQ(l.size(), 5u);
+  EXPECT_EQ(l[0], R"({"t":0.000001,"ev":"in","port":"0x22C","value":"0x80","count":5})");
+  EXPECT_EQ(l[1], R"({"t":0.000002,"ev":"in","port":"0x22C","value":"0x0","count":1})");
+  EXPECT_EQ(l[2], R"({"t":0.000003,"ev":"in","port":"0x22E","value":"0x0","count":2})");
+  EXPECT_EQ(l[3], R"({"t":0.000004,"ev":"out","port":"0x22C","value":"0xD1"})");
+  EXPECT_EQ(l[4], R"({"t":0.000005,"ev":"in","port":"0x22C","value":"0x0","count":1})");
+}
+
+}  // namespace
+}  // namespace morvo::host

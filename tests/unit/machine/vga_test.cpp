@@ -1,0 +1,88 @@
+#include "machine/vga.hpp"
+
+#include <gtest/gtest.h>
+
+namespace morvo::machine {
+namespace {
+
+class VgaTest : public ::testing::Test {
+ protected:
+  Memory memory;
+  Vga vga{memory};
+};
+
+TEST_F(VgaTest, DacWriteIndexAdvancesAfterEveryThirdByte) {
+  vga.setMode(VideoMode::graphics13);
+  vga.writePort(Vga::kDacWriteIndex, 254);
+  for (uint8_t v : {1, 2, 3, 4, 5, 6, 7, 8, 9}) vga.writePort(Vga::kDacData, v);
+  EXPECT_EQ(vga.dac()[254], (Rgb6{1, 2, 3}));
+  EXPECT_EQ(vga.dac()[255], (Rgb6{4, 5, 6}));
+  EXPECT_EQ(vga.dac()[0], (Rgb6{7, 8, 9}));  // the index wraps
+}
+
+TEST_F(VgaTest, ReadIndexChangesNoColourAndReadsBack) {
+  vga.setMode(VideoMode::graphics13);
+  const Palette before = vga.dac();
+  vga.writePort(Vga::kDacReadIndex, 9);
+  EXPECT_EQ(vga.dac(), before);
+  EXPECT_EQ(vga.readPort(Vga::kDacData), 21);
+  EXPECT_EQ(vga.readPort(Vga::kDacData), 21);
+  EXPECT_EQ(vga.readPort(Vga::kDacData), 63);
+}
+
+TEST_F(VgaTest, PartialEntryIsNotCommitted) {
+  vga.setMode(VideoMode::graphics13);
+  vga.writePort(Vga::kDacWriteIndex, 0);
+  vga.writePort(Vga::kDacData, 63);
+  vga.writePort(Vga::kDacData, 63);
+  EXPECT_EQ(vga.dac()[0], (Rgb6{0, 0, 0}));
+}
+
+TEST_F(VgaTest, RenderWidensSixBitComponents) {
+  vga.setMode(VideoMode::graphics13);
+  vga.writeWindow(0, 15);     // (63,63,63)
+  vga.writeWindow(1, 8);      // (21,21,21)
+  vga.writeWindow(64000, 15); // past the visible screen
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  vga.render(rgb, w, h);
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 200);
+  EXPECT_EQ(rgb[0], 255);
+  EXPECT_EQ(rgb[3], (21 << 2) | (21 >> 4));
+  EXPECT_EQ(rgb[6], 0);
+}
+
+TEST_F(VgaTest, ModeGeometries) {
+  struct Case {
+    VideoMode mode;
+    int width, height, columns, rows, cell, refresh;
+  };
+  for (const Case& c : {Case{VideoMode::graphics13, 320, 200, 40, 25, 8, 70},
+                        Case{VideoMode::graphics12, 640, 480, 80, 30, 16, 60},
+                        Case{VideoMode::text03, 640, 400, 80, 25, 16, 70}}) {
+    vga.setMode(c.mode);
+    const ModeGeometry& g = vga.geometry();
+    EXPECT_EQ(g.width, c.width);
+    EXPECT_EQ(g.height, c.height);
+    EXPECT_EQ(g.columns, c.columns);
+    EXPECT_EQ(g.rows, c.rows);
+    EXPECT_EQ(g.cell_height, c.cell);
+    EXPECT_EQ(g.refresh_hz, c.refresh);
+  }
+}
+
+TEST_F(VgaTest, ModeSetClearsAndLoadsThePalette) {
+  vga.setMode(VideoMode::graphics13);
+  vga.setPixel(5, 5, 77);
+  vga.setMode(VideoMode::graphics12);
+  EXPECT_EQ(vga.pixel(5, 5), 0);
+  EXPECT_EQ(vga.dac()[32], (Rgb6{0, 0, 0}));
+  vga.setPixel(639, 479, 0xFF);
+  EXPECT_EQ(vga.pixel(639, 479), 15);  // 16 colours
+  vga.setMode(VideoMode::graphics13);
+  EXPECT_EQ(vga.dac()[32], (Rgb6{0, 0, 0x3F}));
+}
+
+}  // namespace
+}  // namespace morvo::machine

@@ -1,0 +1,143 @@
+#include "platform/program.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.hpp"
+#include "platform/display.hpp"
+#include "platform/input.hpp"
+#include "support/harness.hpp"
+
+namespace morvo::platform {
+namespace {
+
+TEST(Program, EndProgramRestoresTheStartModeAndTracesTheEnd) {
+  test::TestPc pc;
+  const EndReason reason = pc.run([] {
+    setMode(kMode13h);
+    endProgram();
+  });
+  EXPECT_EQ(reason, EndReason::normal);
+  EXPECT_EQ(pc.pc().vga().mode(), machine::VideoMode::text03);
+  const auto modes = pc.trace.only("mode");
+  ASSERT_EQ(modes.size(), 2u);
+  EXPECT_EQ(modes[1].a, 0x03);
+  ASSERT_EQ(pc.trace.only("end").size(), 1u);
+  EXPECT_EQ(pc.trace.only("end")[0].text, "normal");
+}
+
+TEST(Program, ExitCodesByWayOut) {
+  EXPECT_EQ(exitCodeFor(EndReason::normal), 0);
+  EXPECT_EQ(exitCodeFor(EndReason::escape), 0);
+  EXPECT_EQ(exitCodeFor(EndReason::eof), 0);
+  EXPECT_EQ(exitCodeFor(EndReason::failure), 1);
+  EXPECT_EQ(exitCodeFor(EndReason::error), 2);
+}
+
+TEST(Program, FailureMessageIsPrintedAtTheCursorAndReported) {
+  test::TestPc pc;
+  const EndReason reason = pc.run([] {
+    setMode(kMode13h);
+    placeCursor(18, 1);
+    setTextColour(9);
+    failProgram("Bad Wave File Format");
+  });
+  EXPECT_EQ(reason, EndReason::failure);
+  EXPECT_EQ(pc.messages, std::vector<std::string>{"Bad Wave File Format"});
+  const auto prints = pc.trace.only("print");
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_EQ(prints[0].a, 18);
+  EXPECT_EQ(prints[0].c, 9);
+  EXPECT_TRUE(prints[0].flag);
+}
+
+TEST(Program, RunTimeErrorReport) {
+  struct Case {
+    bool stdin_redirected;
+    bool key_scripted;
+  };
+  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
+    test::TestPc pc;
+    pc.dir.write("input", "k");
+    if (c.key_scripted) pc.config.keys = {{2'000'000'000, {'k', 0}}};
+    pc.build();
+    if (c.stdin_redirected) pc.pc().standardInput().redirectFrom((pc.dir / "input").string());
+    const EndReason reason = pc.run([] {
+      setMode(kMode13h);
+      setTextColour(300);
+    });
+    EXPECT_EQ(reason, EndReason::error);
+    ASSERT_EQ(pc.messages.size(), 1u);
+    EXPECT_EQ(pc.messages[0], "Illegal function call in module MORVO    at address 1000:0000");
+    bool asked_for_key = false;
+    for (const auto& p : pc.trace.only("print")) {
+      if (p.text == "Hit any key to return to system") asked_for_key = true;
+    }
+    EXPECT_EQ(asked_for_key, !c.stdin_redirected);
+    // The scripted key ends the wait; nothing else does.
+    EXPECT_EQ(pc.trace.only("key").size(), c.key_scripted ? 1u : 0u);
+    EXPECT_EQ(pc.trace.only("end").back().text, "error");
+    EXPECT_EQ(pc.pc().vga().mode(), machine::VideoMode::text03);
+  }
+}
+
+TEST(Input, KeysComeOldestFirstAsOneOrTwoCharacters) {
+  test::TestPc pc;
+  pc.build();
+  pc.pc().keyboard().type({0, 59});
+  pc.pc().keyboard().type({27, 1});
+  EXPECT_EQ(pollKey(), std::string("\0\x3B", 2));
+  EXPECT_EQ(pollKey(), std::string(1, 27));
+  EXPECT_EQ(pollKey(), "");
+  EXPECT_EQ(pc.trace.only("key").size(), 2u);
+  EXPECT_EQ(pc.trace.only("key")[0].codes, (std::vector<uint8_t>{0, 59}));
+}
+
+TEST(Input, WaitKeyWaitsForAScriptedKeyAndEndsWhenNoneCanCome) {
+  test::TestPc pc;
+  pc.config.keys = {{3'000'000'000, {'q', 0}}};
+  std::string got;
+  const EndReason reason = pc.run([&] {
+    got = waitKey();
+    waitKey();
+  });
+  EXPECT_EQ(got, "q");
+  EXPECT_GE(pc.pc().now(), 3'000'000'000);
+  EXPECT_EQ(reason, EndReason::eof);
+}
+
+TEST(Input, RedirectedStandardInputGivesBytesThenEnds) {
+  test::TestPc pc;
+  pc.dir.write("in", "ab");
+  pc.build();
+  ASSERT_TRUE(pc.pc().standardInput().redirectFrom((pc.dir / "in").string()));
+  pc.pc().keyboard().type({'z', 0});
+  std::vector<std::string> keys;
+  const EndReason reason = pc.run([&] {
+    for (;;) keys.push_back(pollKey());
+  });
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(reason, EndReason::eof);
+}
+
+TEST(Clock, TimeOfDayStepsOncePerTickAndWrapsAtMidnight) {
+  test::TestPc pc;
+  pc.config.start_seconds = 86399.5;
+  pc.build();
+  float previous = timeOfDay();
+  EXPECT_GT(previous, 86399.0f);
+  bool wrapped = false;
+  while (pc.pc().now() < 1'000'000'000) {
+    const float now = timeOfDay();
+    if (now < previous) {
+      wrapped = true;
+      EXPECT_LT(now, 0.1f);
+    } else if (now != previous) {
+      EXPECT_NEAR(now - previous, 0.055, 0.006);
+    }
+    previous = now;
+  }
+  EXPECT_TRUE(wrapped);
+}
+
+}  // namespace
+}  // namespace morvo::platform
