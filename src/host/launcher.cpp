@@ -79,7 +79,8 @@ int launch(const std::vector<std::string>& args, char** environment) {
   }
   TraceWriter trace;
   if (!options.trace_file.empty()) {
-    if (!trace.open(options.trace_file)) return usageError("--trace: cannot write " + options.trace_file);
+    if (!trace.open(options.trace_file))
+      return usageError("--trace: cannot write " + options.trace_file);
     pc.setTrace(&trace);
   }
 
@@ -103,7 +104,8 @@ int launch(const std::vector<std::string>& args, char** environment) {
       if (!capture) makeCapture("morvo-capture");
       std::fprintf(stderr,
                    "morvo: no window could be opened (%s); running headless, capture in %s/\n",
-                   reason.c_str(), options.capture_dir.empty() ? "morvo-capture" : options.capture_dir.c_str());
+                   reason.c_str(),
+                   options.capture_dir.empty() ? "morvo-capture" : options.capture_dir.c_str());
     }
   }
   if (!frontend) frontend = std::make_unique<HeadlessHost>(capture.get());

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 
 #include "host/key_script.hpp"
 
@@ -113,15 +112,36 @@ const std::vector<Option>& optionTable() {
 }  // namespace
 
 std::optional<double> parseTimeOfDay(const std::string& text) {
-  static const std::regex pattern(R"(^(\d{1,2}):(\d{2}):(\d{2})(?:\.(\d{1,2}))?$)");
-  std::smatch m;
-  if (!std::regex_match(text, m, pattern)) return std::nullopt;
-  const int hours = std::stoi(m[1]);
-  const int minutes = std::stoi(m[2]);
-  const int seconds = std::stoi(m[3]);
+  // HH:MM:SS, then optionally . and one or two digits of hundredths. A field
+  // that is not all digits reads as -1.
+  auto digits = [&](std::size_t at, std::size_t count) {
+    if (at + count > text.size()) return -1;
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  const std::size_t colon = text.find(':');
+  if ((colon != 1 && colon != 2) || text.size() < colon + 6 || text[colon + 3] != ':') {
+    return std::nullopt;
+  }
+  const int hours = digits(0, colon);
+  const int minutes = digits(colon + 1, 2);
+  const int seconds = digits(colon + 4, 2);
+  const std::size_t rest = colon + 6;
   int hundredths = 0;
-  if (m[4].matched) hundredths = std::stoi(m[4].str().size() == 1 ? m[4].str() + "0" : m[4].str());
-  if (hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
+  if (text.size() > rest) {
+    const std::size_t count = text.size() - rest - 1;
+    if (text[rest] != '.' || count < 1 || count > 2) return std::nullopt;
+    hundredths = digits(rest + 1, count);
+    if (count == 1 && hundredths >= 0) hundredths *= 10;
+  }
+  if (hours < 0 || minutes < 0 || seconds < 0 || hundredths < 0 || hours > 23 || minutes > 59 ||
+      seconds > 59) {
+    return std::nullopt;
+  }
   return hours * 3600.0 + minutes * 60.0 + seconds + hundredths / 100.0;
 }
 
@@ -170,7 +190,8 @@ std::string helpText() {
       "usage: morvo [options]\n"
       "Runs the presentation; its files are read from the current directory.\n\n";
   for (const Option& o : optionTable()) {
-    std::string head = std::string("  ") + o.name + (o.argument ? std::string(" ") + o.argument : "");
+    std::string head =
+        std::string("  ") + o.name + (o.argument ? std::string(" ") + o.argument : "");
     if (head.size() < 30) head.resize(30, ' ');
     text += head + o.meaning;
     if (*o.default_value) text += std::string(" (default: ") + o.default_value + ")";

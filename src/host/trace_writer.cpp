@@ -21,7 +21,9 @@ std::string exactFloat(float value) {
 
 }  // namespace
 
-TraceWriter::~TraceWriter() { close(); }
+TraceWriter::~TraceWriter() {
+  close();
+}
 
 bool TraceWriter::open(const std::string& path) {
   close();
@@ -81,7 +83,9 @@ void TraceWriter::mode(machine::Nanoseconds t, uint8_t mode) {
   line(t, "mode", std::string(",\"mode\":\"") + text + "\"");
 }
 
-void TraceWriter::clear(machine::Nanoseconds t) { line(t, "clear", ""); }
+void TraceWriter::clear(machine::Nanoseconds t) {
+  line(t, "clear", "");
+}
 
 void TraceWriter::print(machine::Nanoseconds t, int row, int col, int colour,
                         const std::string& text, bool line_end) {
@@ -123,7 +127,10 @@ void TraceWriter::block(machine::Nanoseconds t, int step, int x, int y, float cl
 
 void TraceWriter::key(machine::Nanoseconds t, const std::vector<uint8_t>& codes) {
   std::string list;
-  for (const uint8_t c : codes) list += (list.empty() ? "" : ",") + std::to_string(c);
+  for (const uint8_t c : codes) {
+    if (!list.empty()) list += ',';
+    list += std::to_string(c);
+  }
   line(t, "key", ",\"key\":[" + list + "]");
 }
 

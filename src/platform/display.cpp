@@ -9,9 +9,13 @@ namespace {
 
 using machine::VideoMode;
 
-machine::Vga& vga() { return pc().vga(); }
+machine::Vga& vga() {
+  return pc().vga();
+}
 
-bool isGraphics() { return vga().mode() != VideoMode::text03; }
+bool isGraphics() {
+  return vga().mode() != VideoMode::text03;
+}
 
 // A line end at the cursor: the next row, or on the text area's bottom row
 // and on the screen's last row, the text area moves up by one row instead.
@@ -90,10 +94,10 @@ void fillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
   const machine::ModeGeometry& g = m.vga().geometry();
   const uint8_t c = static_cast<uint8_t>(g.colours == 256 ? colour & 0xFF : colour & 0x0F);
   m.vga().fillRect(x1, y1, x2, y2, c);
-  const int64_t w = std::max(0, std::min<int>(std::max(x1, x2), g.width - 1) -
-                                    std::max<int>(std::min(x1, x2), 0) + 1);
-  const int64_t h = std::max(0, std::min<int>(std::max(y1, y2), g.height - 1) -
-                                    std::max<int>(std::min(y1, y2), 0) + 1);
+  const int64_t w = std::max(
+      0, std::min<int>(std::max(x1, x2), g.width - 1) - std::max<int>(std::min(x1, x2), 0) + 1);
+  const int64_t h = std::max(
+      0, std::min<int>(std::max(y1, y2), g.height - 1) - std::max<int>(std::min(y1, y2), 0) + 1);
   m.charge(m.costs().service_call_ns + w * h * m.costs().fill_pixel_ns);
 }
 
@@ -124,7 +128,8 @@ void saveBlock(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::span<uint16_
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) putByte(i++, v.pixel(x, y));
   }
-  m.charge(m.costs().service_call_ns + static_cast<int64_t>(width) * height * m.costs().block_pixel_ns);
+  m.charge(m.costs().service_call_ns +
+           static_cast<int64_t>(width) * height * m.costs().block_pixel_ns);
 }
 
 void putBlock(int16_t x, int16_t y, std::span<const uint16_t> buffer) {
@@ -145,7 +150,8 @@ void putBlock(int16_t x, int16_t y, std::span<const uint16_t> buffer) {
   for (int row = 0; row < height; ++row) {
     for (int col = 0; col < width; ++col) v.setPixel(x + col, y + row, byteAt(i++));
   }
-  m.charge(m.costs().service_call_ns + static_cast<int64_t>(width) * height * m.costs().block_pixel_ns);
+  m.charge(m.costs().service_call_ns +
+           static_cast<int64_t>(width) * height * m.costs().block_pixel_ns);
 }
 
 void putFrameByte(uint16_t offset, uint8_t value) {

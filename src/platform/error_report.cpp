@@ -12,7 +12,9 @@ namespace {
 
 // Prints through the console: at the cursor, in the current mode, wrapping
 // and scrolling like any other text.
-void consoleLineEnd() { printText("", true); }
+void consoleLineEnd() {
+  printText("", true);
+}
 
 }  // namespace
 
@@ -39,7 +41,7 @@ void reportRunTimeError(const RunTimeError& error) {
     m.keyboard().flush();
     // With no key to come (a headless run without one scripted), the report
     // does not wait for one.
-    if (m.keyMayArrive()) waitKey();
+    if (!m.keyboard().empty() || m.keyMayArrive()) waitKey();
     consoleLineEnd();
   }
   endProgram(EndReason::error);

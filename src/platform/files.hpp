@@ -21,5 +21,8 @@ void seekFile(int16_t fileNumber, int32_t position);
 int16_t filePosition(int16_t fileNumber);
 void closeFile(int16_t fileNumber);
 void closeAllFiles();
+// Closes every open file without charging the machine: a program bound to
+// a machine starts with no file open, whatever an earlier one left open.
+void resetOpenFiles();
 
 }  // namespace morvo::platform

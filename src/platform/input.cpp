@@ -46,7 +46,7 @@ Key waitKey() {
     Key key = fromBuffer(m);
     if (!key.empty()) return key;
     // Nothing will ever be typed: the run ends as at the end of input.
-    if (!m.keyMayArrive()) endProgram(EndReason::eof);
+    if (m.keyboard().empty() && !m.keyMayArrive()) endProgram(EndReason::eof);
   }
 }
 

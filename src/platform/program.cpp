@@ -52,10 +52,17 @@ int exitCodeFor(EndReason reason) {
   }
 }
 
-void raiseError(const char* message) { throw RunTimeError{message, 0}; }
+void raiseError(const char* message) {
+  throw RunTimeError{message, 0};
+}
 
-machine::Machine& pc() { return *bound_machine; }
-void bind(machine::Machine* machine) { bound_machine = machine; }
+machine::Machine& pc() {
+  return *bound_machine;
+}
+void bind(machine::Machine* machine) {
+  resetOpenFiles();
+  bound_machine = machine;
+}
 
 void setMessageSink(std::function<void(const std::string&)> sink) {
   messageSink() = sink ? std::move(sink) : writeToStandardError;

@@ -11,7 +11,9 @@ void RecordingTrace::start(machine::Nanoseconds t, const std::string& tod) {
 void RecordingTrace::mode(machine::Nanoseconds t, uint8_t mode) {
   events.push_back({.t = t, .ev = "mode", .a = mode});
 }
-void RecordingTrace::clear(machine::Nanoseconds t) { events.push_back({.t = t, .ev = "clear"}); }
+void RecordingTrace::clear(machine::Nanoseconds t) {
+  events.push_back({.t = t, .ev = "clear"});
+}
 void RecordingTrace::print(machine::Nanoseconds t, int row, int col, int colour,
                            const std::string& text, bool line_end) {
   events.push_back(
@@ -27,8 +29,7 @@ void RecordingTrace::open(machine::Nanoseconds t, const std::string& name, int n
   events.push_back({.t = t, .ev = "open", .text = name, .a = number});
 }
 void RecordingTrace::block(machine::Nanoseconds t, int step, int x, int y, float c1, float c2) {
-  events.push_back(
-      {.t = t, .ev = "block", .a = step, .b = x, .c = y, .clock1 = c1, .clock2 = c2});
+  events.push_back({.t = t, .ev = "block", .a = step, .b = x, .c = y, .clock1 = c1, .clock2 = c2});
 }
 void RecordingTrace::key(machine::Nanoseconds t, const std::vector<uint8_t>& codes) {
   events.push_back({.t = t, .ev = "key", .codes = codes});

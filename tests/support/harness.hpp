@@ -16,9 +16,9 @@ namespace morvo::test {
 struct Event {
   machine::Nanoseconds t = 0;
   std::string ev;
-  std::string text;      // print text, message text, open name, end reason, mode
+  std::string text;         // print text, message text, open name, end reason, mode
   int a = 0, b = 0, c = 0;  // print row/col/colour, port/value, block step/x/y
-  bool flag = false;     // print line_end
+  bool flag = false;        // print line_end
   float clock1 = 0, clock2 = 0;
   std::vector<uint8_t> codes;
 };

@@ -14,13 +14,15 @@
 namespace morvo::app {
 namespace {
 
-// Keeps the 13h frame buffer as it stood right before the melt's mode change.
-struct PictureKeeper : machine::Frontend {
+// Keeps the frame buffer as the last melt step left it.
+struct PictureKeeper : test::RecordingTrace {
+  machine::Machine* machine = nullptr;
   std::vector<uint8_t> picture;
-  void refresh(machine::Machine&) override {}
-  void beforeModeChange(machine::Machine& m) override {
-    if (m.vga().mode() == machine::VideoMode::graphics13 && picture.empty()) {
-      for (int i = 0; i < 64000; ++i) picture.push_back(m.vga().windowByte(static_cast<uint16_t>(i)));
+  void block(machine::Nanoseconds t, int step, int x, int y, float c1, float c2) override {
+    RecordingTrace::block(t, step, x, y, c1, c2);
+    if (step != kMeltSteps) return;
+    for (int i = 0; i < 64000; ++i) {
+      picture.push_back(machine->vga().windowByte(static_cast<uint16_t>(i)));
     }
   }
 };
@@ -34,7 +36,9 @@ struct MeltRun {
   std::vector<test::Event> keys;
 };
 
-uint8_t patternAt(int x, int y) { return static_cast<uint8_t>((x * 7 + y * 13) & 0xFF); }
+uint8_t patternAt(int x, int y) {
+  return static_cast<uint8_t>((x * 7 + y * 13) & 0xFF);
+}
 
 MeltRun melt(const std::vector<machine::Keystroke>& typed_before,
              std::vector<machine::KeySchedule::Entry> scripted = {}) {
@@ -43,7 +47,9 @@ MeltRun melt(const std::vector<machine::Keystroke>& typed_before,
   pc.trace.record_ports = false;
   pc.build();
   PictureKeeper keeper;
-  pc.pc().setFrontend(&keeper);
+  keeper.machine = &pc.pc();
+  keeper.record_ports = false;
+  pc.pc().setTrace(&keeper);
   MeltRun run;
   run.reason = pc.run([&] {
     resetProgramState();
@@ -51,14 +57,15 @@ MeltRun melt(const std::vector<machine::Keystroke>& typed_before,
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x) pc.pc().vga().setPixel(x, y, patternAt(x, y));
     }
-    for (int i = 0; i < 64000; ++i) run.before.push_back(pc.pc().vga().windowByte(static_cast<uint16_t>(i)));
+    for (int i = 0; i < 64000; ++i)
+      run.before.push_back(pc.pc().vga().windowByte(static_cast<uint16_t>(i)));
     for (const auto& k : typed_before) pc.pc().keyboard().type(k);
     meltPicture();
   });
-  run.blocks = pc.trace.only("block");
+  run.blocks = keeper.only("block");
   run.after = keeper.picture;
-  for (const auto& m : pc.trace.only("mode")) run.credits |= m.a == 0x12;
-  run.keys = pc.trace.only("key");
+  for (const auto& m : keeper.only("mode")) run.credits |= m.a == 0x12;
+  run.keys = keeper.only("key");
   return run;
 }
 

@@ -24,8 +24,8 @@ TEST(Options, DefaultsAndValues) {
   EXPECT_TRUE(none->sound_card);
 
   const auto o = parse({"--headless", "--capture", "c", "--trace=t.jsonl", "--speed", "2",
-                        "--sb-port", "240", "--sb-dma", "3", "--start-time", "23:59:59.5",
-                        "--keys", "1:x", "--dir", "d", "--scale", "2", "--no-sb"});
+                        "--sb-port", "240", "--sb-dma", "3", "--start-time", "23:59:59.5", "--keys",
+                        "1:x", "--dir", "d", "--scale", "2", "--no-sb"});
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->headless);
   EXPECT_EQ(o->capture_dir, "c");
@@ -90,7 +90,8 @@ TEST(KeyScript, ParsesTimesAndKeyNames) {
 }
 
 TEST(KeyScript, MalformedPairsAreNamed) {
-  for (const std::string bad : {"x", "1:", ":x", "-1:x", "1:xy", "1:esc", "1e3:x", "1:x,", ",1:x"}) {
+  for (const std::string bad :
+       {"x", "1:", ":x", "-1:x", "1:xy", "1:esc", "1e3:x", "1:x,", ",1:x"}) {
     std::string error;
     EXPECT_FALSE(parseKeyScript(bad, error)) << bad;
     EXPECT_FALSE(error.empty());

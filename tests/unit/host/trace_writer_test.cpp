@@ -34,11 +34,13 @@ TEST(TraceWriter, WritesOneJsonObjectPerEvent) {
   ASSERT_EQ(l.size(), 8u);
   EXPECT_EQ(l[0], R"({"t":0.000000,"ev":"start","time_of_day":"12:00:00.00"})");
   EXPECT_EQ(l[1], R"({"t":0.001500,"ev":"mode","mode":"13h"})");
-  EXPECT_EQ(l[2],
-            R"({"t":2.000000,"ev":"print","row":5,"col":4,"colour":8,"text":"he said \"hi\"\u0001\u00E9","line_end":true})");
+  EXPECT_EQ(
+      l[2],
+      R"({"t":2.000000,"ev":"print","row":5,"col":4,"colour":8,"text":"he said \"hi\"\u0001\u00E9","line_end":true})");
   EXPECT_EQ(l[3], R"({"t":3.000000,"ev":"out","port":"0x22C","value":"0x14"})");
-  EXPECT_EQ(l[4],
-            R"({"t":4.000000,"ev":"block","step":7,"x":100,"y":20,"clock":[43200.0547,0.100000001]})");
+  EXPECT_EQ(
+      l[4],
+      R"({"t":4.000000,"ev":"block","step":7,"x":100,"y":20,"clock":[43200.0547,0.100000001]})");
   EXPECT_EQ(l[5], R"({"t":5.000000,"ev":"key","key":[0,59]})");
   EXPECT_EQ(l[6], R"({"t":6.000000,"ev":"message","text":"Bad Wave File Format"})");
   EXPECT_EQ(l[7], R"({"t":7.000000,"ev":"end","reason":"normal"})");

@@ -140,9 +140,9 @@ TEST_F(DisplayTest, ColourAndCursorRangesDependOnTheMode) {
     int16_t colour;
     bool ok;
   };
-  for (const Case c : {Case{kMode13h, 255, true}, Case{kMode13h, 256, false},
-                       Case{kMode13h, -1, false}, Case{kMode12h, 15, true},
-                       Case{kMode12h, 16, false}}) {
+  for (const Case c :
+       {Case{kMode13h, 255, true}, Case{kMode13h, 256, false}, Case{kMode13h, -1, false},
+        Case{kMode12h, 15, true}, Case{kMode12h, 16, false}}) {
     setMode(c.mode);
     if (c.ok) {
       EXPECT_NO_THROW(setTextColour(c.colour));
@@ -188,7 +188,8 @@ TEST_F(DisplayTest, SavedBlockLayout) {
 
 TEST_F(DisplayTest, BlockMovedOneRowDown) {
   setMode(kMode13h);
-  for (int y = 0; y < 200; ++y) fillBox(0, static_cast<int16_t>(y), 319, static_cast<int16_t>(y), static_cast<int16_t>(y));
+  for (int y = 0; y < 200; ++y)
+    fillBox(0, static_cast<int16_t>(y), 319, static_cast<int16_t>(y), static_cast<int16_t>(y));
   std::array<uint16_t, 3001> buffer{};
   saveBlock(100, 50, 148, 98, buffer);
   putBlock(100, 51, buffer);

@@ -132,7 +132,8 @@ TEST(Clock, TimeOfDayStepsOncePerTickAndWrapsAtMidnight) {
       wrapped = true;
       EXPECT_LT(now, 0.1f);
     } else if (now != previous) {
-      EXPECT_NEAR(now - previous, 0.055, 0.006);
+      // Readings near midnight are single-precision values 1/128 s apart.
+      EXPECT_NEAR(now - previous, 0.055, 0.015);
     }
     previous = now;
   }

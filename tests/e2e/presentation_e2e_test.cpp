@@ -1,0 +1,237 @@
+// End-to-end runs of the binary: the opening lines, the melt and the
+// credits, the ways out and their exit codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "machine/bios_font.hpp"
+#include "machine/default_palette.hpp"
+#include "support/e2e.hpp"
+#include "support/harness.hpp"
+
+namespace morvo::test {
+namespace {
+
+constexpr double kTick = 65536.0 / 1193182.0;
+
+struct Presentation {
+  TempDir dir;
+  BinaryRun run;
+  std::vector<TraceEvent> trace;
+  std::vector<Frame> frames;
+
+  explicit Presentation(std::vector<std::string> extra = {},
+                        std::vector<std::string> environment = {"PATH=/usr/bin:/bin"}) {
+    std::filesystem::create_directories(dir / "data");
+    for (const char* name : {"brox.wav", "vok^49.gif"}) {
+      std::filesystem::copy_file(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / name,
+                                 dir / "data" / name);
+    }
+    std::vector<std::string> args = {"--headless",     "--dir",   (dir / "data").string(),
+                                     "--capture",      (dir / "cap").string(),
+                                     "--trace",        (dir / "trace.jsonl").string(),
+                                     "--start-time",   "12:00:00"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    run = runBinary(args, environment);
+    trace = readTrace(dir / "trace.jsonl");
+    if (std::filesystem::exists(dir / "cap" / "frames")) frames = framesOf(dir / "cap");
+  }
+  std::string endReason() const { return eventsNamed(trace, "end").back().at("reason"); }
+  std::size_t count(const std::string& ev) const { return eventsNamed(trace, ev).size(); }
+};
+
+struct Line {
+  std::string text;
+  int column, row;
+  int final_colour;
+  double pause_s;
+  int lead_colour;
+};
+const Line kOpeningLines[] = {
+    {" little known to the average man", 4, 5, 7, 0.8, 8},
+    {" morvo is alive", 12, 7, 15, 0.8, 8},
+    {" in las vegas", 13, 9, 7, 0.8, 8},
+    {" as batman", 14, 11, 10, 1.0, 7},
+    {" and he's damn funky!@#$", 7, 17, 9, 0.0, 7},
+};
+
+uint8_t widen(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+
+// The screen with `lines` drawn in the BIOS font in their final colours.
+Image expectedText(int width, int height, int cell_height, const machine::Palette& palette,
+                   const std::vector<Line>& lines) {
+  Image img{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width * height * 3), 0)};
+  for (const Line& line : lines) {
+    for (std::size_t k = 0; k < line.text.size(); ++k) {
+      const auto code = static_cast<uint8_t>(line.text[k]);
+      for (int y = 0; y < cell_height; ++y) {
+        const uint8_t bits =
+            cell_height == 8 ? machine::glyph8x8(code)[y] : machine::glyph8x16(code)[y];
+        for (int x = 0; x < 8; ++x) {
+          if (!(bits & (0x80 >> x))) continue;
+          const int px = (line.column - 1 + static_cast<int>(k)) * 8 + x;
+          const int py = (line.row - 1) * cell_height + y;
+          const machine::Rgb6 c = palette[line.final_colour];
+          uint8_t* p = &img.rgb[static_cast<std::size_t>((py * width + px) * 3)];
+          p[0] = widen(c.r);
+          p[1] = widen(c.g);
+          p[2] = widen(c.b);
+        }
+      }
+    }
+  }
+  return img;
+}
+
+TEST(Presentation, RunsToTheEndAndStopsWhenNoKeyCanCome) {
+  const Presentation p;
+  EXPECT_EQ(p.run.exit_code, 0) << p.run.standard_error;
+  EXPECT_EQ(p.endReason(), "eof");
+  EXPECT_EQ(p.count("block"), 3000u);
+  const auto modes = eventsNamed(p.trace, "mode");
+  ASSERT_EQ(modes.size(), 3u);
+  EXPECT_EQ(modes[0].at("mode"), "13h");
+  EXPECT_EQ(modes[1].at("mode"), "12h");
+  EXPECT_EQ(modes[2].at("mode"), "03h");
+  EXPECT_EQ(eventsNamed(p.trace, "start")[0].at("time_of_day").substr(0, 8), "12:00:00");
+}
+
+TEST(Presentation, OpeningLinesAreTypedOneStepPerTickWithTheirPauses) {
+  const Presentation p;
+  const auto prints = eventsNamed(p.trace, "print");
+  double previous_close = -1;
+  double previous_pause = 0;
+  for (const Line& line : kOpeningLines) {
+    std::vector<double> lead_times;
+    double close_time = -1;
+    for (const TraceEvent& e : prints) {
+      if (std::stoi(e.at("row")) != line.row || std::stoi(e.at("col")) != line.column) continue;
+      ASSERT_EQ(line.text.rfind(e.at("text"), 0), 0u) << e.at("text");
+      const int colour = std::stoi(e.at("colour"));
+      // Each step's lead print shows one more character.
+      if (colour == line.lead_colour && e.at("text").size() == lead_times.size() + 1) {
+        lead_times.push_back(timeOf(e));
+      }
+      if (e.at("text") == line.text && colour == line.final_colour) {
+        close_time = timeOf(e);
+        break;
+      }
+    }
+    ASSERT_EQ(lead_times.size(), line.text.size()) << line.text;
+    for (std::size_t k = 1; k < lead_times.size(); ++k) {
+      EXPECT_NEAR(lead_times[k] - lead_times[k - 1], kTick, 0.002) << line.text << " step " << k;
+    }
+    ASSERT_GT(close_time, 0) << line.text;
+    EXPECT_NEAR(close_time - lead_times.back(), kTick, 0.002) << line.text;
+    if (previous_close >= 0) {
+      // The pause, then two steps that only wait before the first character.
+      const double gap = lead_times.front() - previous_close;
+      EXPECT_GE(gap, previous_pause + kTick) << line.text;
+      EXPECT_LE(gap, previous_pause + 3 * kTick + 0.01) << line.text;
+    }
+    previous_close = close_time;
+    previous_pause = line.pause_s;
+  }
+}
+
+TEST(Presentation, FramesShowTheFiveLinesInTheirFinalColours) {
+  const Presentation p;
+  const auto clears = eventsNamed(p.trace, "clear");
+  ASSERT_FALSE(clears.empty());
+  const Frame before_picture = frameAt(p.frames, timeOf(clears[0]) - 0.001);
+  const Image shown = readPng(before_picture.path);
+  const std::vector<Line> lines(std::begin(kOpeningLines), std::end(kOpeningLines));
+  const Image want = expectedText(320, 200, 8, machine::defaultPalette256(), lines);
+  ASSERT_EQ(shown.width, 320);
+  EXPECT_TRUE(shown == want) << before_picture.path;
+}
+
+TEST(Presentation, CreditsAreTypedIn640x480AndAKeyEndsTheRun) {
+  const Presentation p({"--keys", "90:Enter"});
+  EXPECT_EQ(p.run.exit_code, 0);
+  EXPECT_EQ(p.endReason(), "normal");
+  const auto keys = eventsNamed(p.trace, "key");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].at("key"), "[13]");
+  const auto modes = eventsNamed(p.trace, "mode");
+  const Frame credits = frameAt(p.frames, timeOf(modes.back()) - 0.001);
+  const Image shown = readPng(credits.path);
+  const Image want =
+      expectedText(640, 480, 16, machine::defaultPalette16(),
+                   {{"pellix - tarnavelo - quaddle forty nine - brox", 10, 2, 9, 0, 7},
+                    {" shameless promotion: JOIN VARN PELLIX NEEDS YOU!", 8, 4, 9, 0, 7}});
+  ASSERT_EQ(shown.width, 640);
+  EXPECT_TRUE(shown == want) << credits.path;
+}
+
+TEST(Presentation, EscapeEndsTheMeltAfterTheStepThatTakesIt) {
+  struct Case {
+    std::string keys;
+    std::size_t steps;
+  };
+  for (const Case& c : {Case{"1:Esc", 1}, Case{"0.5:a,1:F1,2:Esc,3:b", 3}}) {
+    const Presentation p({"--keys", c.keys});
+    EXPECT_EQ(p.run.exit_code, 0) << c.keys;
+    EXPECT_EQ(p.endReason(), "escape") << c.keys;
+    EXPECT_EQ(p.count("block"), c.steps) << c.keys;
+    for (const auto& m : eventsNamed(p.trace, "mode")) EXPECT_NE(m.at("mode"), "12h");
+  }
+}
+
+TEST(Presentation, MeltLastsAFewSecondsAndTwiceAsFastAtSpeedTwo) {
+  double length_s[2] = {0, 0};
+  for (int speed = 1; speed <= 2; ++speed) {
+    const Presentation full({"--speed", std::to_string(speed)});
+    const auto blocks = eventsNamed(full.trace, "block");
+    ASSERT_EQ(blocks.size(), 3000u);
+    length_s[speed - 1] = timeOf(blocks.back()) - timeOf(blocks.front());
+  }
+  EXPECT_GT(length_s[0], 4.0);
+  EXPECT_LT(length_s[0], 8.0);
+  EXPECT_NEAR(length_s[1], length_s[0] / 2, 0.1);
+}
+
+TEST(ExitCodes, ByWayOut) {
+  struct Case {
+    std::vector<std::string> environment;
+    std::vector<std::string> extra;
+    int exit_code;
+    std::string reason;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"PATH=/bin", "BLASTER="}, {}, 1, "failure", "No BLASTER Environment Variable Set!"},
+      {{"PATH=/bin", "BLASTER=A220 D99999"}, {}, 2, "error", "Overflow in module"},
+      {{"PATH=/bin"}, {"--keys", "0:Esc"}, 0, "escape", ""},
+  };
+  for (const Case& c : cases) {
+    const Presentation p(c.extra, c.environment);
+    EXPECT_EQ(p.run.exit_code, c.exit_code) << c.message;
+    EXPECT_EQ(p.endReason(), c.reason) << c.message;
+    if (!c.message.empty()) {
+      EXPECT_NE(p.run.standard_error.find(c.message), std::string::npos) << p.run.standard_error;
+      ASSERT_EQ(p.count("message"), 1u);
+    }
+  }
+}
+
+TEST(ExitCodes, UnusableOptionIsNamed) {
+  const BinaryRun run = runBinary({"--speed", "fast"});
+  EXPECT_EQ(run.exit_code, 64);
+  EXPECT_NE(run.standard_error.find("--speed"), std::string::npos);
+  const BinaryRun keys = runBinary({"--headless", "--keys", "1:x,oops"});
+  EXPECT_EQ(keys.exit_code, 64);
+  EXPECT_NE(keys.standard_error.find("oops"), std::string::npos);
+}
+
+TEST(Help, ListsTheOptionsAndTheVersion) {
+  const BinaryRun help = runBinary({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.standard_output.find("--start-time"), std::string::npos);
+  const BinaryRun version = runBinary({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.standard_output.rfind("morvo ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace morvo::test

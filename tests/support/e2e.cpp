@@ -1,0 +1,174 @@
+#include "support/e2e.hpp"
+
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+namespace morvo::test {
+
+namespace {
+
+// A small reader for the trace's flat JSON objects.
+TraceEvent parseObject(const std::string& line) {
+  TraceEvent e;
+  std::size_t i = 1;
+  auto skipSpace = [&] {
+    while (i < line.size() && line[i] == ' ') ++i;
+  };
+  while (i < line.size() && line[i] != '}') {
+    skipSpace();
+    if (line[i] == ',') ++i;
+    skipSpace();
+    const std::size_t key_end = line.find('"', i + 1);
+    const std::string key = line.substr(i + 1, key_end - i - 1);
+    i = key_end + 2;  // past the quote and the colon
+    std::string value;
+    if (line[i] == '"') {
+      ++i;
+      while (line[i] != '"') {
+        if (line[i] == '\\') {
+          ++i;
+          if (line[i] == 'u') {
+            value += static_cast<char>(std::stoi(line.substr(i + 1, 4), nullptr, 16));
+            i += 5;
+            continue;
+          }
+        }
+        value += line[i++];
+      }
+      ++i;
+    } else {
+      int depth = 0;
+      while (i < line.size() && (depth > 0 || (line[i] != ',' && line[i] != '}'))) {
+        if (line[i] == '[') ++depth;
+        if (line[i] == ']') --depth;
+        value += line[i++];
+      }
+    }
+    e[key] = value;
+  }
+  return e;
+}
+
+}  // namespace
+
+BinaryRun runBinary(const std::vector<std::string>& args,
+                    const std::vector<std::string>& environment) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    const int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    std::vector<char*> argv;
+    std::string binary = MORVO_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> a = args;
+    for (std::string& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    execve(binary.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  BinaryRun run;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&run.standard_output, &run.standard_error};
+  int open_pipes = 2;
+  while (open_pipes > 0) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[k]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(fds[k].fd);
+        fds[k].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+std::vector<TraceEvent> readTrace(const std::filesystem::path& path) {
+  std::ifstream f(path);
+  std::vector<TraceEvent> events;
+  for (std::string line; std::getline(f, line);) {
+    if (!line.empty()) events.push_back(parseObject(line));
+  }
+  return events;
+}
+
+std::vector<TraceEvent> eventsNamed(const std::vector<TraceEvent>& trace, const std::string& ev) {
+  std::vector<TraceEvent> out;
+  for (const TraceEvent& e : trace) {
+    if (e.at("ev") == ev) out.push_back(e);
+  }
+  return out;
+}
+
+double timeOf(const TraceEvent& e) {
+  return std::stod(e.at("t"));
+}
+
+Image readPng(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Image out;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGB;
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return Image{};
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  return out;
+}
+
+std::vector<Frame> framesOf(const std::filesystem::path& capture_dir) {
+  std::vector<Frame> frames;
+  for (const auto& entry : std::filesystem::directory_iterator(capture_dir / "frames")) {
+    const std::string stem = entry.path().stem().string();
+    Frame f;
+    f.path = entry.path();
+    f.ms = std::stoll(stem.substr(0, 8));
+    f.index = stem.size() > 9 ? std::stoi(stem.substr(9)) : 0;
+    frames.push_back(f);
+  }
+  std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) {
+    return a.ms != b.ms ? a.ms < b.ms : a.index < b.index;
+  });
+  return frames;
+}
+
+Frame frameAt(const std::vector<Frame>& frames, double seconds) {
+  Frame found;
+  for (const Frame& f : frames) {
+    if (static_cast<double>(f.ms) <= seconds * 1000.0) found = f;
+  }
+  return found;
+}
+
+}  // namespace morvo::test

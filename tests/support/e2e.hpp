@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace morvo::test {
+
+// One run of the morvo binary.
+struct BinaryRun {
+  int exit_code = -1;
+  std::string standard_error;
+  std::string standard_output;
+};
+
+// Runs MORVO_BINARY with `args`; `environment` replaces the child's
+// environment entirely (NAME=value entries). Standard input is /dev/null.
+BinaryRun runBinary(const std::vector<std::string>& args,
+                    const std::vector<std::string>& environment = {"PATH=/usr/bin:/bin"});
+
+// A trace event: field name to its JSON text (strings keep their quotes
+// removed; arrays and numbers as written).
+using TraceEvent = std::map<std::string, std::string>;
+std::vector<TraceEvent> readTrace(const std::filesystem::path& path);
+std::vector<TraceEvent> eventsNamed(const std::vector<TraceEvent>& trace, const std::string& ev);
+double timeOf(const TraceEvent& e);
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  bool operator==(const Image&) const = default;
+};
+Image readPng(const std::filesystem::path& path);
+
+// Capture frames in time order, with their emulated time in ms (a "-N"
+// suffix orders after its millisecond).
+struct Frame {
+  std::filesystem::path path;
+  int64_t ms = 0;
+  int index = 0;
+};
+std::vector<Frame> framesOf(const std::filesystem::path& capture_dir);
+// The last frame written at or before `seconds` of emulated time.
+Frame frameAt(const std::vector<Frame>& frames, double seconds);
+
+}  // namespace morvo::test
