@@ -1,0 +1,53 @@
+#include "gif/code_reader.hpp"
+
+#include <string>
+
+#include "gif/gif_state.hpp"
+#include "gif/gif_stream.hpp"
+#include "platform/files.hpp"
+#include "platform/strings.hpp"
+
+namespace morvo::gif {
+
+void fillCodeTables() {
+  CodeReader& reader = gifState.reader;
+  for (int16_t k = 0; k <= 7; ++k) reader.divisorTable[8 - k] = static_cast<int16_t>(1 << k);
+  for (int16_t k = 0; k <= 11; ++k) reader.powerTable[k] = int32_t{1} << k;
+}
+
+int16_t readBlockByte() {
+  CodeReader& reader = gifState.reader;
+  if (reader.subBlockLength < reader.subBlockPosition) {
+    const int16_t length = readByte();
+    reader.subBlockLength = length;
+    reader.subBlock.assign(static_cast<std::size_t>(length), '\0');
+    platform::readFromFile(kPictureFileNumber, reader.subBlock);
+    reader.subBlockPosition = 1;
+  }
+  // An empty sub-block has no byte to give: the code of an empty string is
+  // the run-time error that stops the program here.
+  const int16_t byte =
+      platform::codeOf(platform::middle(reader.subBlock, reader.subBlockPosition, 1));
+  ++reader.subBlockPosition;
+  return byte;
+}
+
+int16_t readCode() {
+  CodeReader& reader = gifState.reader;
+  LzwState& lzw = gifState.lzw;
+  if (reader.bitsLeft == 0) {
+    reader.currentByte = readBlockByte();
+    reader.bitsLeft = 8;
+  }
+  reader.codeAccumulator = reader.currentByte / reader.divisorTable[reader.bitsLeft];
+  while (reader.bitsLeft < lzw.codeSize) {
+    reader.currentByte = readBlockByte();
+    reader.codeAccumulator |= reader.currentByte * reader.powerTable[reader.bitsLeft];
+    reader.bitsLeft = static_cast<int16_t>(reader.bitsLeft + 8);
+  }
+  reader.bitsLeft = static_cast<int16_t>(reader.bitsLeft - lzw.codeSize);
+  lzw.code = static_cast<int16_t>(reader.codeAccumulator & static_cast<int32_t>(lzw.maxCode));
+  return lzw.code;
+}
+
+}  // namespace morvo::gif

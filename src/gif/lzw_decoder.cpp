@@ -1,0 +1,151 @@
+#include "gif/lzw_decoder.hpp"
+
+#include "gif/code_reader.hpp"
+#include "gif/gif_state.hpp"
+#include "platform/display.hpp"
+
+namespace morvo::gif {
+
+namespace {
+
+constexpr int16_t kLastPass = 3;
+
+// Resets the table's growth; its entries stay and are overwritten as they
+// are added again.
+void clearTable() {
+  LzwState& lzw = gifState.lzw;
+  lzw.nextCode = lzw.firstFreeCode;
+  lzw.codeSize = lzw.startCodeSize;
+  lzw.maxCode = lzw.startMaxCode;
+}
+
+// A malformed table can chain without end; a string longer than the stack
+// ends the decoding instead.
+bool push(int16_t value) {
+  LzwState& lzw = gifState.lzw;
+  if (lzw.stackCount >= kTableSize) return false;
+  lzw.outputStack[static_cast<std::size_t>(lzw.stackCount)] = value;
+  ++lzw.stackCount;
+  return true;
+}
+
+// Draws the string of a table code or a pixel code and adds the entry it
+// implies. False when the code cannot be decoded, which ends the decoding.
+bool drawCode() {
+  LzwState& lzw = gifState.lzw;
+  lzw.currentCode = lzw.code;
+  lzw.stackCount = 0;
+  if (lzw.code > lzw.nextCode) return false;
+  if (lzw.code == lzw.nextCode) {
+    lzw.currentCode = lzw.oldCode;
+    if (!push(lzw.firstPixel)) return false;
+  }
+  while (lzw.currentCode >= lzw.firstFreeCode) {
+    const auto entry = static_cast<std::size_t>(lzw.currentCode);
+    if (!push(lzw.suffix[entry])) return false;
+    lzw.currentCode = lzw.prefix[entry];
+  }
+  lzw.firstPixel = lzw.currentCode;
+  putPixel(lzw.firstPixel);
+  for (int16_t i = static_cast<int16_t>(lzw.stackCount - 1); i >= 0; --i) {
+    putPixel(lzw.outputStack[static_cast<std::size_t>(i)]);
+  }
+  if (lzw.nextCode < kTableSize) {
+    const auto entry = static_cast<std::size_t>(lzw.nextCode);
+    lzw.prefix[entry] = lzw.oldCode;
+    lzw.suffix[entry] = lzw.firstPixel;
+    ++lzw.nextCode;
+    if (lzw.maxCode < lzw.nextCode && lzw.codeSize < kLargestCodeSize) {
+      ++lzw.codeSize;
+      lzw.maxCode = static_cast<int16_t>(2 * lzw.maxCode + 1);
+    }
+  }
+  lzw.oldCode = lzw.code;
+  return true;
+}
+
+// The first row of pass `pass` and its row step.
+void startPass(int16_t pass) {
+  PixelCursor& cursor = gifState.cursor;
+  const int16_t top = gifState.image.top;
+  switch (pass) {
+    case 1:
+      cursor.y = static_cast<int16_t>(top + 4);
+      cursor.rowStep = 8;
+      break;
+    case 2:
+      cursor.y = static_cast<int16_t>(top + 2);
+      cursor.rowStep = 4;
+      break;
+    case 3:
+      cursor.y = static_cast<int16_t>(top + 1);
+      cursor.rowStep = 2;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void decodeImage() {
+  LzwState& lzw = gifState.lzw;
+  if (lzw.minCodeSize > kLargestMinCodeSize) return;
+  // A stream that does not open with a clear code is read as if it did.
+  bool codeFollowsClear = true;
+  for (;;) {
+    readCode();
+    if (lzw.code == lzw.endCode) return;
+    if (lzw.code == lzw.clearCode) {
+      clearTable();
+      codeFollowsClear = true;
+      continue;
+    }
+    if (codeFollowsClear) {
+      // The code after a clear is a pixel value as it stands: it is not
+      // looked up and adds no entry, since there is no previous string.
+      lzw.currentCode = lzw.code;
+      lzw.oldCode = lzw.code;
+      lzw.firstPixel = lzw.code;
+      putPixel(lzw.firstPixel);
+      codeFollowsClear = false;
+    } else if (!drawCode()) {
+      return;
+    }
+    if (gifState.cursor.endFlag) return;
+  }
+}
+
+void putPixel(int16_t value) {
+  PixelCursor& cursor = gifState.cursor;
+  if (cursor.x < kScreenColumns) {
+    // Rows below the screen land from offset 64,000 on and wrap at 65,536.
+    platform::putFrameByte(static_cast<uint16_t>(cursor.rowBase + cursor.x),
+                           static_cast<uint8_t>(value));
+  }
+  cursor.x = static_cast<int16_t>(cursor.x + 1);
+  if (cursor.x == gifState.image.right) nextRow();
+}
+
+void nextRow() {
+  PixelCursor& cursor = gifState.cursor;
+  const ImageDescriptor& image = gifState.image;
+  if (image.interlaced != 0) {
+    cursor.y = static_cast<int16_t>(cursor.y + cursor.rowStep);
+    if (cursor.y >= image.bottom) {
+      // A short image has passes whose first row already lies at or beyond
+      // its bottom; those passes have no rows and are passed over.
+      do {
+        cursor.pass = static_cast<int16_t>(cursor.pass + 1);
+        startPass(cursor.pass);
+      } while (cursor.pass < kLastPass && cursor.y >= image.bottom);
+    }
+  } else {
+    cursor.y = static_cast<int16_t>(cursor.y + 1);
+  }
+  cursor.x = image.left;
+  cursor.rowBase = kScreenColumns * static_cast<int32_t>(cursor.y);
+  cursor.endFlag = cursor.y > kLastScreenRow;
+}
+
+}  // namespace morvo::gif

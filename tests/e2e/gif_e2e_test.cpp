@@ -1,0 +1,229 @@
+// End-to-end runs of the binary with pictures from more than one encoder:
+// the picture held before the melt is giflib's decode of the same file on
+// the background fill, in the file's colours as the DAC holds them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/e2e.hpp"
+#include "support/harness.hpp"
+#include "unit/gif/gif_files.hpp"
+
+namespace morvo::test {
+namespace {
+
+// A short 8-bit mono sound, so that the sound step passes quickly.
+std::vector<uint8_t> tinyWav() {
+  const uint32_t samples = 200;
+  const uint32_t rate_hz = 11025;
+  std::vector<uint8_t> wav;
+  const auto text = [&wav](const char* s) { wav.insert(wav.end(), s, s + 4); };
+  const auto u32 = [&wav](uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const auto u16 = [&wav](uint16_t v) {
+    wav.push_back(static_cast<uint8_t>(v));
+    wav.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  text("RIFF");
+  u32(36 + samples);
+  text("WAVE");
+  text("fmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate_hz);
+  u32(rate_hz);
+  u16(1);
+  u16(8);
+  text("data");
+  u32(samples);
+  for (uint32_t i = 0; i < samples; ++i) wav.push_back(static_cast<uint8_t>(128 + (i % 16) * 4));
+  return wav;
+}
+
+uint8_t widen(uint8_t v) {
+  return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
+// What the held frame should show: giflib's picture through the DAC.
+Image expectedFrame(const std::vector<uint8_t>& file) {
+  const GiflibPicture reference = decodeWithGiflib(file);
+  const std::vector<uint8_t> screen = expectedScreen(reference);
+  const machine::Palette dac = expectedDac(reference);
+  Image image{kScreenWidth, kScreenHeight, {}};
+  for (const uint8_t index : screen) {
+    image.rgb.push_back(widen(dac[index].r));
+    image.rgb.push_back(widen(dac[index].g));
+    image.rgb.push_back(widen(dac[index].b));
+  }
+  return image;
+}
+
+struct HeldPicture {
+  BinaryRun run;
+  std::size_t blocks = 0;
+  Image frame;
+};
+
+HeldPicture showInBinary(const std::vector<uint8_t>& file) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "data");
+  {
+    std::ofstream gif(dir / "data" / "vok^49.gif", std::ios::binary);
+    gif.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
+    const std::vector<uint8_t> wav = tinyWav();
+    std::ofstream sound(dir / "data" / "brox.wav", std::ios::binary);
+    sound.write(reinterpret_cast<const char*>(wav.data()),
+                static_cast<std::streamsize>(wav.size()));
+  }
+  HeldPicture held;
+  held.run = runBinary({"--headless", "--dir", (dir / "data").string(), "--capture",
+                        (dir / "cap").string(), "--trace", (dir / "trace.jsonl").string(),
+                        "--start-time", "12:00:00"});
+  const std::vector<TraceEvent> trace = readTrace(dir / "trace.jsonl");
+  const std::vector<TraceEvent> blocks = eventsNamed(trace, "block");
+  held.blocks = blocks.size();
+  if (blocks.empty() || !std::filesystem::exists(dir / "cap" / "frames")) return held;
+  // Nothing changes during the hold, so the last frame before the first
+  // block is the decoded picture.
+  const Frame frame = frameAt(framesOf(dir / "cap"), timeOf(blocks.front()) - 0.001);
+  if (!frame.path.empty()) held.frame = readPng(frame.path);
+  return held;
+}
+
+void expectHeldAsGiflibDecodes(const std::vector<uint8_t>& file) {
+  ASSERT_TRUE(decodeWithGiflib(file).ok);
+  const HeldPicture held = showInBinary(file);
+  EXPECT_EQ(held.run.exit_code, 0) << held.run.standard_error;
+  ASSERT_EQ(held.blocks, 3000u) << held.run.standard_error;
+  ASSERT_EQ(held.frame.width, kScreenWidth);
+  ASSERT_EQ(held.frame.height, kScreenHeight);
+  EXPECT_TRUE(held.frame == expectedFrame(file)) << "the held frame differs from giflib's decode";
+}
+
+GifPicture pictureOf(int colour_bits, int left, int top, int width, int height, bool interlaced,
+                     int background) {
+  GifPicture p;
+  p.colour_bits = colour_bits;
+  p.left = left;
+  p.top = top;
+  p.width = width;
+  p.height = height;
+  p.interlaced = interlaced;
+  p.background = background;
+  p.screen_width = std::max(320, left + width);
+  p.screen_height = std::max(200, top + height);
+  p.pixels = patternPixels(width, height, 1 << colour_bits, 3);
+  return p;
+}
+
+struct GiflibCase {
+  const char* name;
+  GifPicture picture;
+};
+
+class GiflibFiles : public ::testing::TestWithParam<GiflibCase> {};
+
+TEST_P(GiflibFiles, AreHeldAsGiflibDecodesThem) {
+  const std::vector<uint8_t> file = encodeWithGiflib(GetParam().picture);
+  ASSERT_FALSE(file.empty());
+  expectHeldAsGiflibDecodes(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GifE2e, GiflibFiles,
+    ::testing::Values(GiflibCase{"Full256", pictureOf(8, 0, 0, 320, 200, false, 0)},
+                      GiflibCase{"Sixteen", pictureOf(4, 40, 30, 150, 90, true, 3)},
+                      GiflibCase{"TwoColours", pictureOf(1, 11, 13, 77, 55, false, 1)},
+                      GiflibCase{"WiderAndTaller", pictureOf(6, 100, 120, 300, 150, false, 9)},
+                      GiflibCase{"Interlaced1Row", pictureOf(8, 20, 20, 200, 1, true, 7)},
+                      GiflibCase{"Interlaced2Rows", pictureOf(8, 20, 20, 200, 2, true, 7)},
+                      GiflibCase{"Interlaced3Rows", pictureOf(8, 20, 20, 200, 3, true, 7)},
+                      GiflibCase{"Interlaced4Rows", pictureOf(8, 20, 20, 200, 4, true, 7)}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST(GifE2e, ShippedPictureIsHeldAsGiflibDecodesIt) {
+  const std::filesystem::path shipped =
+      std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / "vok^49.gif";
+  std::ifstream f(shipped, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(f)), {});
+  ASSERT_GT(file.size(), 13u);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "GIF87a");
+  EXPECT_EQ(file[10] & 0x87, 0x87) << "a global map of 256 colours";
+  expectHeldAsGiflibDecodes(file);
+}
+
+struct MagickCase {
+  const char* name;
+  const char* arguments;  // what ImageMagick makes and how
+};
+
+class MagickFiles : public ::testing::TestWithParam<MagickCase> {};
+
+TEST_P(MagickFiles, AreHeldAsGiflibDecodesThem) {
+  TempDir dir;
+  const std::filesystem::path out = dir / "made.gif";
+  const std::string command = std::string("convert ") + GetParam().arguments + " +repage GIF87:'" +
+                              out.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0 || !std::filesystem::exists(out)) {
+    GTEST_SKIP() << "ImageMagick could not make the file: " << command;
+  }
+  const std::vector<uint8_t> file = dir.read("made.gif");
+  ASSERT_GT(file.size(), 13u);
+  ASSERT_EQ(std::string(file.begin(), file.begin() + 6), "GIF87a");
+  const GiflibPicture reference = decodeWithGiflib(file);
+  ASSERT_TRUE(reference.ok);
+  expectHeldAsGiflibDecodes(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GifE2e, MagickFiles,
+    ::testing::Values(MagickCase{"Plasma64", "-size 320x200 -seed 7 plasma:red-blue -colors 64"},
+                      MagickCase{
+                          "Plasma256Interlaced",
+                          "-size 320x200 -seed 11 plasma:fractal -colors 256 -interlace GIF"},
+                      MagickCase{"Gradient8", "-size 180x90 gradient:yellow-navy -colors 8"},
+                      MagickCase{"Pattern2Interlaced",
+                                 "-size 97x61 pattern:checkerboard -colors 2 -interlace GIF"},
+                      MagickCase{"Wider", "-size 400x230 -seed 3 plasma:green-white -colors 32"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+std::vector<uint8_t> handMadeFile(const CodeWriter& codes, int width, int height) {
+  return GifBytes{}
+      .signature()
+      .screen(320, 200, 0x87, 4)
+      .raw(rampMap(256))
+      .image(50, 60, width, height, 0, 8)
+      .data(codes.bytes())
+      .byte(0x3B)
+      .bytes;
+}
+
+TEST(GifE2e, ClearCodesInARowAreHeldAsGiflibDecodesThem) {
+  CodeWriter codes(8);
+  codes.clear().clear();
+  for (int i = 0; i < 40; ++i) codes.code(i * 5 + 1);
+  codes.clear().clear().clear();
+  for (int i = 0; i < 40; ++i) codes.code(200 - i);
+  codes.end();
+  expectHeldAsGiflibDecodes(handMadeFile(codes, 20, 4));
+}
+
+TEST(GifE2e, StreamWithoutLeadingClearIsHeldAsGiflibDecodesIt) {
+  CodeWriter codes(8);
+  codes.code(70).code(71).code(258).code(259).code(72);
+  for (int i = 0; i < 13; ++i) codes.code(i + 100);
+  codes.end();
+  expectHeldAsGiflibDecodes(handMadeFile(codes, 10, 2));
+}
+
+}  // namespace
+}  // namespace morvo::test
