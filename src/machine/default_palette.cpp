@@ -50,7 +50,9 @@ Rgb6 ringEntry(const std::array<uint8_t, 5>& level, int hue) {
 
 }  // namespace
 
-Rgb6 standardColour(int index) { return computeStandard(index & 15); }
+Rgb6 standardColour(int index) {
+  return computeStandard(index & 15);
+}
 
 Palette defaultPalette256() {
   Palette p{};

@@ -30,7 +30,9 @@ uint32_t DosClock::ticksAt(Nanoseconds t) const {
   return static_cast<uint32_t>(ticks % kTicksPerDay);
 }
 
-TimeOfDay DosClock::timeAt(Nanoseconds t) const { return timeFromTicks(ticksAt(t)); }
+TimeOfDay DosClock::timeAt(Nanoseconds t) const {
+  return timeFromTicks(ticksAt(t));
+}
 
 TimeOfDay DosClock::timeFromTicks(uint32_t ticks) {
   // DOS's own conversion: hundredths since midnight = ticks * 327680 / 59659.

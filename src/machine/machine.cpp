@@ -10,8 +10,25 @@ Machine::Machine(MachineConfig config)
       vga_(memory_),
       key_schedule_(config_.keys),
       clock_(config_.start_seconds),
-      environment_(config_.environment) {
+      environment_(config_.environment),
+      dma_(memory_) {
   ports_.claim(Vga::kDacReadIndex, Vga::kDacData, &vga_);
+  ports_.claim(Dma8237::kFirstControllerFirstPort, Dma8237::kFirstControllerLastPort, &dma_);
+  ports_.claim(Dma8237::kFirstPagePort, Dma8237::kLastPagePort, &dma_);
+  ports_.claim(Dma8237::kSecondControllerFirstPort, Dma8237::kSecondControllerLastPort, &dma_);
+  ports_.claim(Pic8259::kCommandPort, Pic8259::kDataPort, &pic_);
+  if (config_.sound_card) {
+    sound_blaster_ = std::make_unique<SoundBlaster>(
+        SoundBlaster::Wiring{.base_port = config_.sb_port, .dma_channel = config_.sb_dma}, dma_,
+        pic_, now_,
+        [this](const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels) {
+          if (frontend_) frontend_->audio(bytes, count, rate_hz, channels);
+        });
+    ports_.claim(config_.sb_port,
+                 static_cast<uint16_t>(config_.sb_port + SoundBlaster::kPortSpan - 1),
+                 sound_blaster_.get());
+    devices_.push_back(sound_blaster_.get());
+  }
   ports_.setTrace(trace_, &now_);
   next_refresh_ = refreshPeriod();
   scheduleNext();

@@ -2,18 +2,22 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "machine/costs.hpp"
+#include "machine/dma_8237.hpp"
 #include "machine/dos_clock.hpp"
 #include "machine/dos_environment.hpp"
 #include "machine/emulated_time.hpp"
 #include "machine/frontend.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/memory.hpp"
+#include "machine/pic_8259.hpp"
 #include "machine/port_bus.hpp"
+#include "machine/sound_blaster.hpp"
 #include "machine/standard_input.hpp"
 #include "machine/timed_device.hpp"
 #include "machine/trace_sink.hpp"
@@ -96,6 +100,9 @@ class Machine {
   DosClock clock_;
   DosEnvironment environment_;
   StandardInput stdin_;
+  Dma8237 dma_;
+  Pic8259 pic_;
+  std::unique_ptr<SoundBlaster> sound_blaster_;  // absent without a card
   std::vector<TimedDevice*> devices_;
   Frontend* frontend_ = nullptr;
   TraceSink null_trace_;

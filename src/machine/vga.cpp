@@ -13,7 +13,9 @@ constexpr ModeGeometry kText03{640, 400, 80, 25, 16, 16, 24, 70};
 constexpr ModeGeometry kGraphics12{640, 480, 80, 30, 16, 16, 29, 60};
 constexpr ModeGeometry kGraphics13{320, 200, 40, 25, 8, 256, 24, 70};
 
-uint8_t widen(uint8_t v6) { return static_cast<uint8_t>((v6 << 2) | (v6 >> 4)); }
+uint8_t widen(uint8_t v6) {
+  return static_cast<uint8_t>((v6 << 2) | (v6 >> 4));
+}
 
 }  // namespace
 

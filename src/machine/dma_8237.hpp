@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "machine/memory.hpp"
+#include "machine/port_bus.hpp"
+
+namespace morvo::machine {
+
+// The AT's two 8237 DMA controllers and their page registers: channels 0-3
+// move bytes (ports 00h-0Fh), channels 4-7 move 16-bit words (ports C0h-DFh,
+// every register on an even port). A device reaches a channel through its
+// request line, `transferToDevice`, which is answered at once with one
+// transfer cycle.
+class Dma8237 : public PortDevice {
+ public:
+  static constexpr uint16_t kFirstControllerFirstPort = 0x00;
+  static constexpr uint16_t kFirstControllerLastPort = 0x0F;
+  static constexpr uint16_t kFirstPagePort = 0x81;
+  static constexpr uint16_t kLastPagePort = 0x8F;
+  static constexpr uint16_t kSecondControllerFirstPort = 0xC0;
+  static constexpr uint16_t kSecondControllerLastPort = 0xDF;
+  static constexpr int kChannels = 8;
+
+  // What one cycle moved from memory to the device: one byte on channels
+  // 0-3, a word (low byte first) on channels 4-7, nothing when the channel
+  // does not serve the request.
+  struct Cycle {
+    int count = 0;
+    std::array<uint8_t, 2> bytes{};
+  };
+
+  explicit Dma8237(Memory& memory) : memory_(memory) {}
+
+  // The device on `channel` asks for its next unit. Served only when the
+  // controller is enabled, the channel unmasked and programmed for a read
+  // transfer (memory to device); at the terminal count the channel's status
+  // bit is set and, without auto-initialisation, the channel masks itself.
+  Cycle transferToDevice(int channel);
+
+  uint8_t readPort(uint16_t port) override;
+  void writePort(uint16_t port, uint8_t value) override;
+
+ private:
+  struct Channel {
+    uint16_t base_address = 0;
+    uint16_t current_address = 0;
+    uint16_t base_count = 0;
+    uint16_t current_count = 0;
+    uint8_t mode = 0;
+    bool masked = true;
+  };
+  struct Controller {
+    std::array<Channel, 4> channels{};
+    bool high_byte_next = false;  // the byte pointer flip-flop
+    uint8_t command = 0;
+    uint8_t terminal_counts = 0;  // status bits 0-3
+  };
+
+  uint8_t readRegister(Controller& controller, int reg);
+  void writeRegister(Controller& controller, int reg, uint8_t value);
+  // Low byte, then high byte, as the flip-flop says.
+  uint8_t readWordRegister(Controller& controller, uint16_t value);
+  void writeWordRegister(Controller& controller, uint16_t& base, uint16_t& current, uint8_t value);
+  uint8_t& pageOf(int channel);
+
+  Memory& memory_;
+  std::array<Controller, 2> controllers_{};
+  std::array<uint8_t, 16> pages_{};  // ports 80h-8Fh
+};
+
+}  // namespace morvo::machine
