@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/scratch_directory.hpp"
 #include "gif/gif_picture.hpp"
 #include "gif/gif_state.hpp"
 #include "machine/machine.hpp"
@@ -18,23 +19,8 @@
 
 namespace {
 
-// One scratch directory per fuzzing process, removed when it exits.
-struct ScratchDirectory {
-  std::filesystem::path path;
-
-  ScratchDirectory() {
-    std::string name = (std::filesystem::temp_directory_path() / "morvo-fuzz-gif-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) abort();
-    path = name;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 const std::filesystem::path& scratchDirectory() {
-  static const ScratchDirectory directory;
+  static const morvo::fuzz::ScratchDirectory directory("gif");
   return directory.path;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_directory.hpp"
 #include "machine/machine.hpp"
 #include "platform/program.hpp"
 #include "sound/sound_state.hpp"
@@ -27,23 +28,8 @@ constexpr const char* kSoundFile = "brox.wav";
 // header says: an input is played only when that stays short.
 constexpr int32_t kMaxPlayedBytes = 65536;
 
-// One scratch directory per fuzzing process, removed when it exits.
-struct ScratchDirectory {
-  std::filesystem::path path;
-
-  ScratchDirectory() {
-    std::string name = (std::filesystem::temp_directory_path() / "morvo-fuzz-wav-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) abort();
-    path = name;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 const std::filesystem::path& scratchDirectory() {
-  static const ScratchDirectory directory;
+  static const morvo::fuzz::ScratchDirectory directory("wav");
   return directory.path;
 }
 

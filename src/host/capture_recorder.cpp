@@ -22,7 +22,9 @@ CaptureRecorder::CaptureRecorder(std::filesystem::path directory)
   ready_ = !ec && std::filesystem::is_directory(directory_ / "frames");
 }
 
-CaptureRecorder::~CaptureRecorder() { finish(); }
+CaptureRecorder::~CaptureRecorder() {
+  finish();
+}
 
 void CaptureRecorder::frame(const machine::Machine& machine) {
   if (!ready_) return;

@@ -12,8 +12,7 @@ bool writePng(const std::filesystem::path& path, const std::vector<uint8_t>& rgb
   if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3) {
     return false;
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                        std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;

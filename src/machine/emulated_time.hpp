@@ -10,6 +10,8 @@ using Nanoseconds = int64_t;
 
 constexpr Nanoseconds kNanosecondsPerSecond = 1'000'000'000;
 
-constexpr double toSeconds(Nanoseconds t) { return static_cast<double>(t) / 1e9; }
+constexpr double toSeconds(Nanoseconds t) {
+  return static_cast<double>(t) / 1e9;
+}
 
 }  // namespace morvo::machine

@@ -27,10 +27,15 @@ struct Presentation {
       std::filesystem::copy_file(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / name,
                                  dir / "data" / name);
     }
-    std::vector<std::string> args = {"--headless",     "--dir",   (dir / "data").string(),
-                                     "--capture",      (dir / "cap").string(),
-                                     "--trace",        (dir / "trace.jsonl").string(),
-                                     "--start-time",   "12:00:00"};
+    std::vector<std::string> args = {"--headless",
+                                     "--dir",
+                                     (dir / "data").string(),
+                                     "--capture",
+                                     (dir / "cap").string(),
+                                     "--trace",
+                                     (dir / "trace.jsonl").string(),
+                                     "--start-time",
+                                     "12:00:00"};
     args.insert(args.end(), extra.begin(), extra.end());
     run = runBinary(args, environment);
     trace = readTrace(dir / "trace.jsonl");
@@ -55,7 +60,9 @@ const Line kOpeningLines[] = {
     {" and he's damn funky!@#$", 7, 17, 9, 0.0, 7},
 };
 
-uint8_t widen(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+uint8_t widen(uint8_t v) {
+  return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
 
 // The screen with `lines` drawn in the BIOS font in their final colours.
 Image expectedText(int width, int height, int cell_height, const machine::Palette& palette,
@@ -144,6 +151,17 @@ TEST(Presentation, FramesShowTheFiveLinesInTheirFinalColours) {
   const Image want = expectedText(320, 200, 8, machine::defaultPalette256(), lines);
   ASSERT_EQ(shown.width, 320);
   EXPECT_TRUE(shown == want) << before_picture.path;
+}
+
+TEST(Presentation, PictureIsHeldSixSecondsBeforeTheFirstBlockMoves) {
+  const Presentation p;
+  const double first_block = timeOf(eventsNamed(p.trace, "block").front());
+  // The held picture is the last frame written before the melt; it was
+  // written at the first refresh after the decoding ended.
+  const Frame held = frameAt(p.frames, first_block - 0.0005);
+  const double hold_s = first_block - static_cast<double>(held.ms) / 1000.0;
+  EXPECT_GE(hold_s, 6.0 - 1.0 / 70 - 0.01);
+  EXPECT_LE(hold_s, 6.0 + kTick + 0.01);
 }
 
 TEST(Presentation, CreditsAreTypedIn640x480AndAKeyEndsTheRun) {

@@ -40,9 +40,9 @@ TEST_F(VgaTest, PartialEntryIsNotCommitted) {
 
 TEST_F(VgaTest, RenderWidensSixBitComponents) {
   vga.setMode(VideoMode::graphics13);
-  vga.writeWindow(0, 15);     // (63,63,63)
-  vga.writeWindow(1, 8);      // (21,21,21)
-  vga.writeWindow(64000, 15); // past the visible screen
+  vga.writeWindow(0, 15);      // (63,63,63)
+  vga.writeWindow(1, 8);       // (21,21,21)
+  vga.writeWindow(64000, 15);  // past the visible screen
   std::vector<uint8_t> rgb;
   int w = 0, h = 0;
   vga.render(rgb, w, h);
