@@ -10,7 +10,7 @@ run: deps build
 	./build/morvo --dir assets
 
 build:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVO_TESTS=OFF
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVO_TESTS=OFF -DMORVO_BENCH=OFF
 	cmake --build build -j$(JOBS) --target morvo
 
 deps:

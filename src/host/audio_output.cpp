@@ -1,0 +1,102 @@
+#include "host/audio_output.hpp"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace morvo::host {
+
+namespace {
+
+// SDL's own buffer: about 20 ms at the card's rate, a power of two.
+Uint16 deviceBufferFrames(uint32_t rate_hz) {
+  const uint32_t wanted = rate_hz / 50;
+  uint32_t frames = 64;
+  while (frames < wanted && frames < 8192) frames *= 2;
+  return static_cast<Uint16>(frames);
+}
+
+void reportSilence() {
+  std::fprintf(stderr, "morvo: no sound device (%s); the run goes on silently\n", SDL_GetError());
+}
+
+}  // namespace
+
+AudioOutput::~AudioOutput() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (subsystem_ready_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::play(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels,
+                       machine::Nanoseconds emulated_ns, machine::Nanoseconds wall_ns) {
+  if (unavailable_ || count == 0 || rate_hz == 0 || channels < 1 || channels > 2) return;
+  if (device_ != 0 && (rate_hz != feed_->rateHz() || channels != feed_->channels())) {
+    flush(wall_ns);
+    drainAndClose();
+  }
+  if (device_ == 0 && !openDevice(rate_hz, channels)) return;
+  feed_->add(bytes, count, emulated_ns, wall_ns);
+  // The card may hand over its bytes one at a time: they go to SDL in
+  // batches, at every refresh or sooner once a prefill's worth has gathered.
+  if (feed_->pendingBytes() >= feed_->bytesFor(AudioFeed::kPrefill_ns)) flush(wall_ns);
+}
+
+void AudioOutput::flush(machine::Nanoseconds wall_ns) {
+  if (device_ == 0) return;
+  if (feed_->pendingBytes() > 0) {
+    // A device that ran dry (the sound ended, or the host stalled) waits
+    // for a full prefill again rather than stuttering on a near-empty queue.
+    if (playing_ && SDL_GetQueuedAudioSize(device_) == 0) {
+      SDL_PauseAudioDevice(device_, 1);
+      playing_ = false;
+    }
+    const std::vector<uint8_t> bytes = feed_->take();
+    SDL_QueueAudio(device_, bytes.data(), static_cast<Uint32>(bytes.size()));
+  }
+  if (!playing_ && feed_->readyToStart(SDL_GetQueuedAudioSize(device_), wall_ns)) {
+    SDL_PauseAudioDevice(device_, 0);
+    playing_ = true;
+  }
+}
+
+bool AudioOutput::openDevice(uint32_t rate_hz, int channels) {
+  if (!subsystem_ready_) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      reportSilence();
+      unavailable_ = true;
+      return false;
+    }
+    subsystem_ready_ = true;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = static_cast<int>(rate_hz);
+  wanted.format = AUDIO_U8;
+  wanted.channels = static_cast<Uint8>(channels);
+  wanted.samples = deviceBufferFrames(rate_hz);
+  wanted.callback = nullptr;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (device_ == 0) {
+    reportSilence();
+    unavailable_ = true;
+    return false;
+  }
+  feed_.emplace(rate_hz, channels);
+  playing_ = false;
+  return true;
+}
+
+void AudioOutput::drainAndClose() {
+  const Uint32 queued = SDL_GetQueuedAudioSize(device_);
+  if (queued > 0) {
+    SDL_PauseAudioDevice(device_, 0);
+    const uint64_t bytes_per_second = static_cast<uint64_t>(feed_->rateHz()) * feed_->channels();
+    const uint64_t deadline_ms = SDL_GetTicks64() + queued * 1000 / bytes_per_second + 100;
+    while (SDL_GetQueuedAudioSize(device_) > 0 && SDL_GetTicks64() < deadline_ms) SDL_Delay(5);
+  }
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  playing_ = false;
+}
+
+}  // namespace morvo::host

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <SDL_audio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "host/audio_feed.hpp"
+#include "machine/emulated_time.hpp"
+
+namespace morvo::host {
+
+// The card's output on the host's sound device. The device is opened at
+// the card's own format when the first bytes come, and SDL converts them to
+// what the device plays; SDL's audio thread only reads the queue that this
+// class fills. Without a device the run goes on silently.
+class AudioOutput {
+ public:
+  AudioOutput() = default;
+  ~AudioOutput();
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  // 8-bit unsigned PCM as the card played it, the last byte at emulated
+  // time `emulated_ns`; `wall_ns` is the wall clock now.
+  void play(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels,
+            machine::Nanoseconds emulated_ns, machine::Nanoseconds wall_ns);
+  // Hands what was played since the last call to the device; called at every
+  // display refresh.
+  void flush(machine::Nanoseconds wall_ns);
+
+ private:
+  bool openDevice(uint32_t rate_hz, int channels);
+  void drainAndClose();
+
+  bool subsystem_ready_ = false;
+  bool unavailable_ = false;
+  SDL_AudioDeviceID device_ = 0;
+  bool playing_ = false;
+  std::optional<AudioFeed> feed_;
+};
+
+}  // namespace morvo::host

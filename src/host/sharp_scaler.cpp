@@ -1,0 +1,114 @@
+#include "host/sharp_scaler.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace morvo::host {
+
+namespace {
+
+// Both pixels' components blended at once, two to a 32-bit lane pair:
+// (a * (256 - weight) + b * weight + 128) >> 8 for each byte.
+uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
+  const uint32_t keep = 256 - weight;
+  const uint32_t even =
+      (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight + 0x00800080u) >> 8) & 0x00FF00FFu;
+  const uint32_t odd =
+      (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight + 0x00800080u) &
+      0xFF00FF00u;
+  return even | odd;
+}
+
+}  // namespace
+
+std::vector<SharpScaler::Tap> SharpScaler::tapsFor(int from, int to, int prescaled) {
+  // Linear filtering samples the blown-up picture at each target pixel's
+  // centre, (x + 0.5) * prescaled / to - 0.5, here in exact integers.
+  const int64_t factor = prescaled / from;
+  const int64_t denominator = 2 * static_cast<int64_t>(to);
+  std::vector<Tap> taps(static_cast<std::size_t>(to));
+  for (int x = 0; x < to; ++x) {
+    const int64_t numerator = (2 * static_cast<int64_t>(x) + 1) * prescaled - to;
+    const int64_t texel = numerator / denominator;
+    const int64_t fraction = numerator % denominator;
+    const int64_t next_texel = std::min<int64_t>(texel + 1, prescaled - 1);
+    const int first = static_cast<int>(texel / factor);
+    const int second = static_cast<int>(next_texel / factor);
+    const int weight =
+        first == second ? 0 : static_cast<int>((fraction * 256 + denominator / 2) / denominator);
+    taps[static_cast<std::size_t>(x)] = {first, weight};
+  }
+  return taps;
+}
+
+void SharpScaler::prepare(ViewSize from, ViewSize to) {
+  const ViewSize prescaled = sharpPrescale(from, to);
+  columns_ = tapsFor(from.width, to.width, prescaled.width);
+  rows_ = tapsFor(from.height, to.height, prescaled.height);
+  source_row_.resize(static_cast<std::size_t>(from.width));
+  for (CachedRow& cached : cache_) cached.pixels.resize(static_cast<std::size_t>(to.width));
+  from_ = from;
+  to_ = to;
+}
+
+const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row,
+                                       PixelLayout layout) {
+  for (int slot = 0; slot < 2; ++slot) {
+    if (cache_[slot].row == row) {
+      least_recent_ = 1 - slot;
+      return cache_[slot].pixels.data();
+    }
+  }
+  const int slot = least_recent_;
+  least_recent_ = 1 - slot;
+  CachedRow& cached = cache_[slot];
+  cached.row = row;
+  const uint8_t* source = rgb.data() + static_cast<std::size_t>(row) * from_.width * 3;
+  for (uint32_t& pixel : source_row_) {
+    pixel = layout.opaque_bits | (static_cast<uint32_t>(source[0]) << layout.red_shift) |
+            (static_cast<uint32_t>(source[1]) << layout.green_shift) |
+            (static_cast<uint32_t>(source[2]) << layout.blue_shift);
+    source += 3;
+  }
+  uint32_t* out = cached.pixels.data();
+  for (const Tap& tap : columns_) {
+    const uint32_t* a = source_row_.data() + tap.first;
+    *out++ = tap.weight == 0 ? a[0] : blend(a[0], a[1], static_cast<uint32_t>(tap.weight));
+  }
+  return cached.pixels.data();
+}
+
+void SharpScaler::scale(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, uint8_t* out,
+                        std::size_t pitch_bytes, PixelLayout layout) {
+  if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0 ||
+      rgb.size() < static_cast<std::size_t>(from.width) * from.height * 3) {
+    return;
+  }
+  if (from != from_ || to != to_) prepare(from, to);
+  for (CachedRow& cached : cache_) cached.row = -1;
+  const std::size_t row_bytes = static_cast<std::size_t>(to.width) * 4;
+  for (int y = 0; y < to.height; ++y) {
+    uint8_t* line = out + static_cast<std::size_t>(y) * pitch_bytes;
+    const Tap& tap = rows_[static_cast<std::size_t>(y)];
+    if (y > 0) {
+      const Tap& above = rows_[static_cast<std::size_t>(y - 1)];
+      if (above.first == tap.first && above.weight == tap.weight) {
+        std::memcpy(line, line - pitch_bytes, row_bytes);
+        continue;
+      }
+    }
+    const uint32_t* a = acrossRow(rgb, tap.first, layout);
+    if (tap.weight == 0) {
+      std::memcpy(line, a, row_bytes);
+      continue;
+    }
+    const uint32_t* b = acrossRow(rgb, tap.first + 1, layout);
+    const auto weight = static_cast<uint32_t>(tap.weight);
+    for (int x = 0; x < to.width; ++x) {
+      const uint32_t pixel = blend(a[x], b[x], weight);
+      std::memcpy(line + static_cast<std::size_t>(x) * 4, &pixel, 4);
+    }
+  }
+}
+
+}  // namespace morvo::host

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/view_geometry.hpp"
+
+namespace morvo::host {
+
+// Where the 8-bit components sit in a 32-bit pixel; each shift is a whole
+// number of bytes.
+struct PixelLayout {
+  int red_shift = 16;
+  int green_shift = 8;
+  int blue_shift = 0;
+  uint32_t opaque_bits = 0;  // alpha, where the format has it
+};
+
+// Scales a picture to the letterbox with sharp pixels: the result is that of
+// blowing the picture up by whole pixels to sharpPrescale's size and then
+// filtering that linearly down to the target size, so only the seams
+// between two pixels are blended, and nothing at all where the target is a
+// whole multiple. Done on the CPU in one pass, because most rows and
+// columns are plain copies.
+class SharpScaler {
+ public:
+  // `rgb` holds from.width x from.height pixels of 3 bytes; `out` points at
+  // the target's top-left pixel, `pitch_bytes` apart row to row. Nothing is
+  // written when `rgb` is too short for `from` or a size is empty.
+  void scale(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, uint8_t* out,
+             std::size_t pitch_bytes, PixelLayout layout);
+
+ private:
+  // One output column (or row) from source pixel `first`, blended with the
+  // next one by `weight` / 256.
+  struct Tap {
+    int first = 0;
+    int weight = 0;
+  };
+
+  static std::vector<Tap> tapsFor(int from, int to, int prescaled);
+  void prepare(ViewSize from, ViewSize to);
+  // The source row resampled across, as target pixels; cached, because
+  // neighbouring output rows come from the same source rows.
+  const uint32_t* acrossRow(const std::vector<uint8_t>& rgb, int row, PixelLayout layout);
+
+  ViewSize from_{};
+  ViewSize to_{};
+  std::vector<Tap> columns_;
+  std::vector<Tap> rows_;
+  std::vector<uint32_t> source_row_;
+  struct CachedRow {
+    int row = -1;
+    std::vector<uint32_t> pixels;
+  };
+  CachedRow cache_[2];
+  int least_recent_ = 0;
+};
+
+}  // namespace morvo::host

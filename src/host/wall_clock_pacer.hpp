@@ -1,0 +1,26 @@
+#pragma once
+
+#include "machine/emulated_time.hpp"
+
+namespace morvo::host {
+
+// Keeps emulated time in step with the wall clock. Both clocks are read by
+// the caller, in nanoseconds from any fixed origin each.
+class WallClockPacer {
+ public:
+  // Lag up to this much is made up by the next sleeps; beyond it the wall
+  // clock is taken afresh, so that a stalled host does not race through the
+  // emulated time it missed.
+  static constexpr machine::Nanoseconds kMaxLag_ns = 25'000'000;
+
+  // How long to sleep so that the wall clock reaches `emulated_ns`; 0 when
+  // it is there or past.
+  machine::Nanoseconds delayFor(machine::Nanoseconds emulated_ns, machine::Nanoseconds wall_ns);
+
+ private:
+  bool anchored_ = false;
+  machine::Nanoseconds emulated_anchor_ns_ = 0;
+  machine::Nanoseconds wall_anchor_ns_ = 0;
+};
+
+}  // namespace morvo::host

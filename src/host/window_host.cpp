@@ -1,0 +1,312 @@
+#include "host/window_host.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "host/audio_output.hpp"
+#include "host/key_mapping.hpp"
+#include "host/screenshot.hpp"
+#include "host/sharp_scaler.hpp"
+#include "host/view_geometry.hpp"
+#include "host/wall_clock_pacer.hpp"
+#include "machine/machine.hpp"
+
+namespace morvo::host {
+
+namespace {
+
+constexpr int kDefaultWidth = 960;
+constexpr int kDefaultHeight = 720;
+// A long sleep is cut into slices so that closing the window still acts at
+// once.
+constexpr machine::Nanoseconds kSleepSlice_ns = 50'000'000;
+
+bool isFullscreen(SDL_Window* window) {
+  return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+// SDL falls back on these when there is no display at all; a window there
+// is seen by nobody, unless they were asked for by name.
+bool drawsNowhere(const char* video_driver) {
+  return SDL_strcmp(video_driver, "offscreen") == 0 || SDL_strcmp(video_driver, "dummy") == 0;
+}
+
+bool windowNeedsDrawing(Uint8 window_event) {
+  switch (window_event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+struct WindowHost::Impl {
+  WindowOptions options;
+  CaptureRecorder* capture = nullptr;
+  // The emulated PC this window shows, for the emulated time of the card's
+  // bytes.
+  const machine::Machine* shown_machine = nullptr;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+  bool sdl_started = false;
+  SDL_Window* window = nullptr;
+  SharpScaler scaler;
+  // Where the window's own pixels are not 32-bit: the picture is scaled
+  // here first, and SDL converts it.
+  SDL_Surface* canvas = nullptr;
+
+  std::vector<uint8_t> rgb;
+  ViewSize rgb_size{};
+  std::optional<uint64_t> rgb_generation;
+  bool needs_draw = true;
+
+  WallClockPacer pacer;
+  AudioOutput audio;
+
+  Impl(WindowOptions o, CaptureRecorder* c) : options(o), capture(c) {}
+  ~Impl();
+
+  machine::Nanoseconds wallNs() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                started)
+        .count();
+  }
+
+  bool open(std::string& error);
+  void keepPace(machine::Machine& machine);
+  void takeEvents(machine::Machine& machine);
+  void onKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& event);
+  void toggleFullscreen();
+  void saveScreenshotOf(machine::Machine& machine);
+  // Converts the picture to colours when it changed; true if it did.
+  bool updatePicture(const machine::Machine& machine);
+  void draw();
+  void drawPicture(SDL_Surface* surface, ViewRect box);
+};
+
+WindowHost::Impl::~Impl() {
+  if (canvas) SDL_FreeSurface(canvas);
+  if (window) SDL_DestroyWindow(window);
+}
+
+bool WindowHost::Impl::open(std::string& error) {
+  sdl_started = true;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (!SDL_getenv("SDL_VIDEODRIVER") && drawsNowhere(driver))) {
+    error = std::string("no display; SDL offers only its ") + (driver ? driver : "unknown") +
+            " video driver";
+    return false;
+  }
+  // The picture is scaled on the CPU into the window's own framebuffer. On
+  // X11, shared memory hands that to the server for the least work, where a
+  // texture framebuffer on a software OpenGL costs a whole extra pass per
+  // frame; the SDL_FRAMEBUFFER_ACCELERATION environment variable still
+  // decides. Elsewhere SDL's own choice stands.
+  if (SDL_strcmp(driver, "x11") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  const int width = options.scale > 0 ? 320 * options.scale : kDefaultWidth;
+  const int height = options.scale > 0 ? 240 * options.scale : kDefaultHeight;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window = SDL_CreateWindow("morvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                            flags);
+  if (!window) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window, 320, 240);
+  if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+  if (!SDL_GetWindowSurface(window)) {
+    error = SDL_GetError();
+    return false;
+  }
+  draw();
+  return true;
+}
+
+void WindowHost::Impl::keepPace(machine::Machine& machine) {
+  const machine::Nanoseconds delay_ns = pacer.delayFor(machine.now(), wallNs());
+  if (delay_ns <= 0) return;
+  const machine::Nanoseconds until_ns = wallNs() + delay_ns;
+  for (;;) {
+    const machine::Nanoseconds left_ns = until_ns - wallNs();
+    if (left_ns <= 0) break;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(left_ns, kSleepSlice_ns)));
+    if (left_ns > kSleepSlice_ns) takeEvents(machine);
+  }
+}
+
+void WindowHost::Impl::takeEvents(machine::Machine& machine) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        throw machine::HostQuit{};
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw machine::HostQuit{};
+        if (windowNeedsDrawing(event.window.event)) needs_draw = true;
+        break;
+      case SDL_KEYDOWN:
+        onKeyDown(machine, event.key);
+        break;
+      case SDL_TEXTINPUT:
+        for (const machine::Keystroke& key : keystrokesForText(event.text.text)) {
+          machine.keyboard().type(key);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void WindowHost::Impl::onKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& event) {
+  switch (hostActionFor(event.keysym.sym, event.keysym.mod)) {
+    case HostAction::toggleFullscreen:
+      if (!event.repeat) toggleFullscreen();
+      return;
+    case HostAction::screenshot:
+      if (!event.repeat) saveScreenshotOf(machine);
+      return;
+    case HostAction::none:
+      break;
+  }
+  if (const auto key = keystrokeForKey(event.keysym.sym, event.keysym.mod)) {
+    machine.keyboard().type(*key);
+  }
+}
+
+void WindowHost::Impl::toggleFullscreen() {
+  const bool to_fullscreen = !isFullscreen(window);
+  if (SDL_SetWindowFullscreen(window, to_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    return;
+  }
+  SDL_ShowCursor(to_fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  needs_draw = true;
+}
+
+void WindowHost::Impl::saveScreenshotOf(machine::Machine& machine) {
+  updatePicture(machine);
+  std::error_code ec;
+  const std::filesystem::path directory = std::filesystem::current_path(ec) / "capture";
+  std::string error;
+  if (const auto path = saveScreenshot(directory, rgb, {rgb_size.width, rgb_size.height}, error)) {
+    std::fprintf(stderr, "morvo: screenshot saved as %s\n", path->c_str());
+  } else {
+    std::fprintf(stderr, "morvo: screenshot not saved: %s\n", error.c_str());
+  }
+}
+
+bool WindowHost::Impl::updatePicture(const machine::Machine& machine) {
+  const uint64_t generation = machine.vga().generation();
+  if (rgb_generation == generation) return false;
+  machine.vga().render(rgb, rgb_size.width, rgb_size.height);
+  rgb_generation = generation;
+  return true;
+}
+
+void WindowHost::Impl::draw() {
+  needs_draw = false;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return;
+  const ViewRect box = letterbox({surface->w, surface->h});
+  const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+  const SDL_Rect borders[] = {
+      {0, 0, surface->w, box.y},
+      {0, box.y + box.height, surface->w, surface->h - box.y - box.height},
+      {0, box.y, box.x, box.height},
+      {box.x + box.width, box.y, surface->w - box.x - box.width, box.height},
+  };
+  if (box.width > 0 && box.height > 0 && rgb_size.width > 0) {
+    SDL_FillRects(surface, borders, 4, black);
+    drawPicture(surface, box);
+  } else {
+    SDL_FillRect(surface, nullptr, black);
+  }
+  SDL_UpdateWindowSurface(window);
+}
+
+void WindowHost::Impl::drawPicture(SDL_Surface* surface, ViewRect box) {
+  const SDL_PixelFormat& format = *surface->format;
+  const ViewSize size{box.width, box.height};
+  const bool whole_bytes = format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0 &&
+                           format.Rshift % 8 == 0 && format.Gshift % 8 == 0 &&
+                           format.Bshift % 8 == 0;
+  if (format.BytesPerPixel == 4 && whole_bytes) {
+    if (SDL_LockSurface(surface) != 0) return;
+    auto* pixels = static_cast<uint8_t*>(surface->pixels) +
+                   static_cast<std::size_t>(box.y) * surface->pitch +
+                   static_cast<std::size_t>(box.x) * 4;
+    scaler.scale(rgb, rgb_size, size, pixels, static_cast<std::size_t>(surface->pitch),
+                 {format.Rshift, format.Gshift, format.Bshift, format.Amask});
+    SDL_UnlockSurface(surface);
+    return;
+  }
+  if (!canvas || canvas->w != box.width || canvas->h != box.height) {
+    if (canvas) SDL_FreeSurface(canvas);
+    canvas = SDL_CreateRGBSurfaceWithFormat(0, box.width, box.height, 32, SDL_PIXELFORMAT_RGB888);
+    if (!canvas) return;
+  }
+  scaler.scale(rgb, rgb_size, size, static_cast<uint8_t*>(canvas->pixels),
+               static_cast<std::size_t>(canvas->pitch), {16, 8, 0, 0});
+  SDL_Rect target{box.x, box.y, box.width, box.height};
+  SDL_BlitSurface(canvas, nullptr, surface, &target);
+}
+
+WindowHost::WindowHost(WindowOptions options, CaptureRecorder* capture)
+    : impl_(std::make_unique<Impl>(options, capture)) {}
+
+WindowHost::~WindowHost() {
+  const bool sdl_started = impl_->sdl_started;
+  impl_.reset();
+  if (sdl_started) SDL_Quit();
+}
+
+bool WindowHost::open(std::string& error) {
+  return impl_->open(error);
+}
+
+void WindowHost::refresh(machine::Machine& machine) {
+  impl_->shown_machine = &machine;
+  if (impl_->capture) impl_->capture->frame(machine);
+  // The frame of emulated time T is shown when the wall clock reaches T.
+  impl_->keepPace(machine);
+  impl_->takeEvents(machine);
+  if (impl_->updatePicture(machine) || impl_->needs_draw) impl_->draw();
+  impl_->audio.flush(impl_->wallNs());
+}
+
+void WindowHost::beforeModeChange(machine::Machine& machine) {
+  if (impl_->capture) impl_->capture->frame(machine);
+}
+
+void WindowHost::beforeEnd(machine::Machine& machine) {
+  if (impl_->capture) impl_->capture->frame(machine);
+}
+
+void WindowHost::audio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels) {
+  if (impl_->capture) impl_->capture->audio(bytes, count, rate_hz, channels);
+  const machine::Nanoseconds emulated_ns = impl_->shown_machine ? impl_->shown_machine->now() : 0;
+  impl_->audio.play(bytes, count, rate_hz, channels, emulated_ns, impl_->wallNs());
+}
+
+}  // namespace morvo::host

@@ -1,0 +1,202 @@
+#include "host/key_mapping.hpp"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+
+namespace morvo::host {
+namespace {
+
+using machine::Keystroke;
+
+struct KeyCase {
+  const char* name = "";
+  SDL_Keycode key = SDLK_UNKNOWN;
+  uint16_t modifiers = KMOD_NONE;
+  std::optional<Keystroke> expected;
+};
+
+template <typename Case>
+std::string nameOf(const testing::TestParamInfo<Case>& test) {
+  return test.param.name;
+}
+
+const KeyCase kKeyCases[] = {
+    {"Enter", SDLK_RETURN, KMOD_NONE, Keystroke{13, 28}},
+    {"KeypadEnter", SDLK_KP_ENTER, KMOD_NUM, Keystroke{13, 28}},
+    {"Escape", SDLK_ESCAPE, KMOD_NONE, Keystroke{27, 1}},
+    {"Backspace", SDLK_BACKSPACE, KMOD_NONE, Keystroke{8, 14}},
+    {"Tab", SDLK_TAB, KMOD_NONE, Keystroke{9, 15}},
+    {"ShiftTab", SDLK_TAB, KMOD_LSHIFT, Keystroke{0, 15}},
+    {"F10", SDLK_F10, KMOD_NONE, Keystroke{0, 68}},
+    {"F11", SDLK_F11, KMOD_NONE, Keystroke{0, 133}},
+    {"F12", SDLK_F12, KMOD_NONE, Keystroke{0, 134}},
+    {"PlainF5", SDLK_F5, KMOD_NONE, Keystroke{0, 63}},
+    {"Up", SDLK_UP, KMOD_NONE, Keystroke{0, 72}},
+    {"Down", SDLK_DOWN, KMOD_NONE, Keystroke{0, 80}},
+    {"Left", SDLK_LEFT, KMOD_NONE, Keystroke{0, 75}},
+    {"Right", SDLK_RIGHT, KMOD_NONE, Keystroke{0, 77}},
+    {"Home", SDLK_HOME, KMOD_NONE, Keystroke{0, 71}},
+    {"End", SDLK_END, KMOD_NONE, Keystroke{0, 79}},
+    {"PageUp", SDLK_PAGEUP, KMOD_NONE, Keystroke{0, 73}},
+    {"PageDown", SDLK_PAGEDOWN, KMOD_NONE, Keystroke{0, 81}},
+    {"Insert", SDLK_INSERT, KMOD_NONE, Keystroke{0, 82}},
+    {"Delete", SDLK_DELETE, KMOD_NONE, Keystroke{0, 83}},
+    {"KeypadUpWithoutNumLock", SDLK_KP_8, KMOD_NONE, Keystroke{0, 72}},
+    {"KeypadDelWithoutNumLock", SDLK_KP_PERIOD, KMOD_NONE, Keystroke{0, 83}},
+    {"KeypadDigitIsText", SDLK_KP_8, KMOD_NUM, std::nullopt},
+    {"CtrlA", SDLK_a, KMOD_LCTRL, Keystroke{1, 0}},
+    {"CtrlZ", SDLK_z, KMOD_RCTRL, Keystroke{26, 0}},
+    {"CtrlAltLetterIsText", SDLK_a, KMOD_LCTRL | KMOD_LALT, std::nullopt},
+    {"LetterIsText", SDLK_a, KMOD_NONE, std::nullopt},
+    {"ShiftedDigitIsText", SDLK_1, KMOD_LSHIFT, std::nullopt},
+    {"SpaceIsText", SDLK_SPACE, KMOD_NONE, std::nullopt},
+    {"ShiftAlone", SDLK_LSHIFT, KMOD_LSHIFT, std::nullopt},
+    {"CapsLock", SDLK_CAPSLOCK, KMOD_NONE, std::nullopt},
+};
+
+class KeystrokeForKey : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeystrokeForKey, GivesTheKeyboardBiosEntry) {
+  const KeyCase& c = GetParam();
+  EXPECT_EQ(keystrokeForKey(c.key, c.modifiers), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeystrokeForKey, testing::ValuesIn(kKeyCases), nameOf<KeyCase>);
+
+TEST(KeystrokeForKey, FunctionKeysF1ToF10AreScanCodes59To68) {
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(keystrokeForKey(SDLK_F1 + i, KMOD_NONE), (Keystroke{0, static_cast<uint8_t>(59 + i)}))
+        << "F" << i + 1;
+  }
+}
+
+struct ActionCase {
+  const char* name = "";
+  SDL_Keycode key = SDLK_UNKNOWN;
+  uint16_t modifiers = KMOD_NONE;
+  HostAction expected = HostAction::none;
+};
+
+const ActionCase kActionCases[] = {
+    {"AltEnter", SDLK_RETURN, KMOD_LALT, HostAction::toggleFullscreen},
+    {"RightAltEnter", SDLK_RETURN, KMOD_RALT, HostAction::toggleFullscreen},
+    {"AltKeypadEnter", SDLK_KP_ENTER, KMOD_LALT | KMOD_NUM, HostAction::toggleFullscreen},
+    {"CtrlF5", SDLK_F5, KMOD_LCTRL, HostAction::screenshot},
+    {"RightCtrlF5", SDLK_F5, KMOD_RCTRL | KMOD_CAPS, HostAction::screenshot},
+    {"Enter", SDLK_RETURN, KMOD_NONE, HostAction::none},
+    {"CtrlEnter", SDLK_RETURN, KMOD_LCTRL, HostAction::none},
+    {"F5", SDLK_F5, KMOD_NONE, HostAction::none},
+    {"AltF5", SDLK_F5, KMOD_LALT, HostAction::none},
+    {"Escape", SDLK_ESCAPE, KMOD_NONE, HostAction::none},
+};
+
+class HostActionFor : public testing::TestWithParam<ActionCase> {};
+
+TEST_P(HostActionFor, KeepsOnlyTheHostKeys) {
+  const ActionCase& c = GetParam();
+  EXPECT_EQ(hostActionFor(c.key, c.modifiers), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HostActionFor, testing::ValuesIn(kActionCases), nameOf<ActionCase>);
+
+std::vector<uint8_t> characters(std::string_view utf8) {
+  std::vector<uint8_t> codes;
+  for (const Keystroke& key : keystrokesForText(utf8)) {
+    EXPECT_EQ(key.scan_code, 0);
+    codes.push_back(key.character);
+  }
+  return codes;
+}
+
+TEST(KeystrokesForText, PrintableAsciiIsTypedAsItsCode) {
+  std::string all;
+  std::vector<uint8_t> expected;
+  for (int c = 0x20; c < 0x7F; ++c) {
+    all += static_cast<char>(c);
+    expected.push_back(static_cast<uint8_t>(c));
+  }
+  EXPECT_EQ(characters(all), expected);
+}
+
+std::string utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The C library's own converter is the reference for code page 437.
+std::vector<uint8_t> codePage437ByIconv(const std::string& utf8) {
+  iconv_t converter = iconv_open("CP437", "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string in = utf8;
+  char out[8] = {};
+  char* in_ptr = in.data();
+  char* out_ptr = out;
+  std::size_t in_left = in.size();
+  std::size_t out_left = sizeof out;
+  const std::size_t result = iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(converter);
+  if (result == static_cast<std::size_t>(-1)) return {};
+  return std::vector<uint8_t>(out, out_ptr);
+}
+
+TEST(KeystrokesForText, Latin1LettersBecomeTheirCodePage437Codes) {
+  ASSERT_EQ(codePage437ByIconv("\xC3\xA9"), std::vector<uint8_t>{0x82}) << "no CP437 in iconv";
+  for (char32_t c = 0xA0; c <= 0xFF; ++c) {
+    EXPECT_EQ(characters(utf8Of(c)), codePage437ByIconv(utf8Of(c))) << "U+" << std::hex << +c;
+  }
+}
+
+TEST(KeystrokesForText, SeveralCharactersAreTypedInOrder) {
+  EXPECT_EQ(characters("a\xC3\xA4Z"), (std::vector<uint8_t>{'a', 132, 'Z'}));
+}
+
+struct TextCase {
+  const char* name = "";
+  const char* utf8 = "";
+  std::vector<uint8_t> expected;
+};
+
+const TextCase kUntypableText[] = {
+    {"ControlCharacters", "\t\r\x7F", {}},
+    {"OutsideTheCodePage",
+     "x\xE2\x82\xAC"
+     "y",
+     {'x', 'y'}},
+    {"FourByteSequence", "\xF0\x9F\x98\x80", {}},
+    {"TruncatedSequence", "a\xC3", {'a'}},
+    {"BadContinuation", "\xC3(", {'('}},
+    {"OverlongSlash", "\xC0\xAF", {}},
+    {"Surrogate",
+     "\xED\xA0\x80"
+     "b",
+     {'b'}},
+    {"StrayContinuation",
+     "\x80\xBF"
+     "c",
+     {'c'}},
+    {"BeyondUnicode", "\xF4\x90\x80\x80", {}},
+};
+
+class KeystrokesForTextUntypable : public testing::TestWithParam<TextCase> {};
+
+TEST_P(KeystrokesForTextUntypable, LeavesOutWhatCannotBeTyped) {
+  EXPECT_EQ(characters(GetParam().utf8), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, KeystrokesForTextUntypable, testing::ValuesIn(kUntypableText),
+                         nameOf<TextCase>);
+
+}  // namespace
+}  // namespace morvo::host

@@ -1,0 +1,178 @@
+#include "host/sharp_scaler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace morvo::host {
+namespace {
+
+// Neighbouring pixels differ in every component, so any blend shows.
+std::vector<uint8_t> checkerboard(ViewSize size) {
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      const bool on = (x + y) % 2 == 0;
+      rgb.push_back(on ? 250 : 10);
+      rgb.push_back(static_cast<uint8_t>(x * 7));
+      rgb.push_back(static_cast<uint8_t>(y * 11));
+    }
+  }
+  return rgb;
+}
+
+struct Scaled {
+  std::vector<uint32_t> pixels;
+  int width = 0;
+
+  uint8_t component(int x, int y, int shift) const {
+    return static_cast<uint8_t>(pixels[static_cast<std::size_t>(y) * width + x] >> shift);
+  }
+};
+
+Scaled scaled(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to,
+              PixelLayout layout = {}) {
+  Scaled out{std::vector<uint32_t>(static_cast<std::size_t>(to.width) * to.height), to.width};
+  SharpScaler scaler;
+  scaler.scale(rgb, from, to, reinterpret_cast<uint8_t*>(out.pixels.data()),
+               static_cast<std::size_t>(to.width) * 4, layout);
+  return out;
+}
+
+// The definition, step by step in floating point: blow the picture up by
+// whole pixels, then sample it linearly at every target pixel's centre with
+// the edges clamped, as a graphics card's linear filter does.
+double reference(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, int x, int y,
+                 int component) {
+  const ViewSize big = sharpPrescale(from, to);
+  const int kx = big.width / from.width;
+  const int ky = big.height / from.height;
+  const auto texel = [&](int tx, int ty) {
+    tx = std::clamp(tx, 0, big.width - 1);
+    ty = std::clamp(ty, 0, big.height - 1);
+    const std::size_t at = (static_cast<std::size_t>(ty / ky) * from.width + tx / kx) * 3;
+    return static_cast<double>(rgb[at + static_cast<std::size_t>(component)]);
+  };
+  const double u = (x + 0.5) * big.width / to.width - 0.5;
+  const double v = (y + 0.5) * big.height / to.height - 0.5;
+  const int u0 = static_cast<int>(std::floor(u));
+  const int v0 = static_cast<int>(std::floor(v));
+  const double fu = u - u0;
+  const double fv = v - v0;
+  const double top = texel(u0, v0) * (1 - fu) + texel(u0 + 1, v0) * fu;
+  const double bottom = texel(u0, v0 + 1) * (1 - fu) + texel(u0 + 1, v0 + 1) * fu;
+  return top * (1 - fv) + bottom * fv;
+}
+
+struct ScaleCase {
+  ViewSize from;
+  ViewSize to;
+};
+
+class SharpScalerMatches : public testing::TestWithParam<ScaleCase> {};
+
+TEST_P(SharpScalerMatches, TheWholePixelBlowUpFilteredLinearly) {
+  const auto [from, to] = GetParam();
+  const std::vector<uint8_t> rgb = checkerboard(from);
+  const Scaled out = scaled(rgb, from, to);
+  const int shifts[] = {16, 8, 0};
+  for (int y = 0; y < to.height; ++y) {
+    for (int x = 0; x < to.width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        // Two 8-bit roundings, one per direction.
+        ASSERT_NEAR(out.component(x, y, shifts[c]), reference(rgb, from, to, x, y, c), 2.0)
+            << x << "," << y << " component " << c;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SharpScalerMatches,
+    testing::Values(ScaleCase{{320, 200}, {960, 720}}, ScaleCase{{640, 400}, {960, 720}},
+                    ScaleCase{{640, 480}, {1440, 1080}}, ScaleCase{{640, 480}, {933, 700}},
+                    ScaleCase{{320, 200}, {1600, 1200}}, ScaleCase{{640, 480}, {400, 300}}));
+
+TEST(SharpScaler, AWholeMultipleIsPlainPixelRepetition) {
+  const ViewSize from{320, 200};
+  const ViewSize to{1600, 1200};
+  const std::vector<uint8_t> rgb = checkerboard(from);
+  const Scaled out = scaled(rgb, from, to);
+  for (int y = 0; y < to.height; ++y) {
+    for (int x = 0; x < to.width; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y / 6) * from.width + x / 5) * 3;
+      ASSERT_EQ(out.component(x, y, 16), rgb[at]) << x << "," << y;
+      ASSERT_EQ(out.component(x, y, 8), rgb[at + 1]) << x << "," << y;
+      ASSERT_EQ(out.component(x, y, 0), rgb[at + 2]) << x << "," << y;
+    }
+  }
+}
+
+TEST(SharpScaler, BlendsOnlyAtTheSeamsBetweenPixels) {
+  // 320 columns into 960 are whole; 200 rows into 720 are not: of the 720
+  // rows at most one per seam (199 of them) may be a blend.
+  const ViewSize from{320, 200};
+  const ViewSize to{960, 720};
+  const std::vector<uint8_t> rgb = checkerboard(from);
+  const Scaled out = scaled(rgb, from, to);
+  int blended_rows = 0;
+  for (int y = 0; y < to.height; ++y) {
+    const uint8_t red = out.component(0, y, 16);
+    if (red != 250 && red != 10) ++blended_rows;
+    for (int x = 0; x < to.width; ++x) {
+      const uint8_t here = out.component(x, y, 16);
+      ASSERT_TRUE((here == 250 || here == 10) == (red == 250 || red == 10)) << x << "," << y;
+    }
+  }
+  EXPECT_GT(blended_rows, 0);
+  EXPECT_LE(blended_rows, 199);
+}
+
+TEST(SharpScaler, PlacesComponentsAsTheLayoutSays) {
+  const std::vector<uint8_t> rgb = {0x11, 0x22, 0x33};
+  const Scaled out = scaled(rgb, {1, 1}, {2, 2}, {0, 8, 16, 0xFF000000u});
+  EXPECT_EQ(out.pixels, std::vector<uint32_t>(4, 0xFF332211u));
+}
+
+TEST(SharpScaler, WritesInsideTheTargetRowsOnly) {
+  // The target is a letterbox inside a wider surface: the pitch is larger
+  // than a row, and what lies beside the box stays.
+  const ViewSize from{4, 3};
+  const ViewSize to{8, 6};
+  const std::size_t pitch = 12 * 4;
+  std::vector<uint8_t> surface(pitch * 7, 0xEE);
+  SharpScaler scaler;
+  scaler.scale(checkerboard(from), from, to, surface.data() + pitch + 8, pitch, {});
+  for (std::size_t row = 0; row < 7; ++row) {
+    for (std::size_t byte = 0; byte < pitch; ++byte) {
+      const bool inside = row >= 1 && row <= 6 && byte >= 8 && byte < 8 + 8 * 4;
+      if (!inside) {
+        ASSERT_EQ(surface[row * pitch + byte], 0xEE) << row << "," << byte;
+      }
+    }
+  }
+}
+
+TEST(SharpScaler, WritesNothingForPixelsThatDoNotFitTheSize) {
+  std::vector<uint32_t> out(16, 0xDEADBEEF);
+  SharpScaler scaler;
+  scaler.scale(std::vector<uint8_t>(11), {2, 2}, {4, 4}, reinterpret_cast<uint8_t*>(out.data()), 16,
+               {});
+  scaler.scale(checkerboard({2, 2}), {2, 2}, {0, 4}, reinterpret_cast<uint8_t*>(out.data()), 16,
+               {});
+  EXPECT_EQ(out, std::vector<uint32_t>(16, 0xDEADBEEF));
+}
+
+TEST(SharpScaler, ANewPictureOfTheSameSizeIsScaledAfresh) {
+  SharpScaler scaler;
+  std::vector<uint32_t> out(4);
+  auto* bytes = reinterpret_cast<uint8_t*>(out.data());
+  scaler.scale({1, 2, 3}, {1, 1}, {2, 2}, bytes, 8, {});
+  scaler.scale({4, 5, 6}, {1, 1}, {2, 2}, bytes, 8, {});
+  EXPECT_EQ(out, std::vector<uint32_t>(4, 0x040506u));
+}
+
+}  // namespace
+}  // namespace morvo::host
