@@ -24,6 +24,7 @@ bool writePng(const std::filesystem::path& path, const std::vector<uint8_t>& rgb
   png_init_io(png, file.get());
   // Captures are written often: fast compression keeps a headless run quick.
   png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);

@@ -103,6 +103,13 @@ WindowHost::Impl::~Impl() {
 }
 
 bool WindowHost::Impl::open(std::string& error) {
+  // Without a display server SDL would only probe its drivers, and some of
+  // them complain on the terminal while they do. A driver named in
+  // SDL_VIDEODRIVER (a console one, say) is still tried.
+  if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
   sdl_started = true;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();

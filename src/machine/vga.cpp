@@ -170,13 +170,14 @@ void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
     }
     return;
   }
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const auto& c = colours[pixel(x, y)];
-      *out++ = c[0];
-      *out++ = c[1];
-      *out++ = c[2];
-    }
+  // The graphics modes keep one colour index per pixel, row after row.
+  const uint8_t* index = mode_ == VideoMode::graphics13 ? memory_.data() + kWindowBase
+                                                         : planes_.data();
+  for (int i = 0; i < width * height; ++i) {
+    const auto& c = colours[index[i]];
+    *out++ = c[0];
+    *out++ = c[1];
+    *out++ = c[2];
   }
 }
 

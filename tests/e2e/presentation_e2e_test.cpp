@@ -2,6 +2,8 @@
 // credits, the ways out and their exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <filesystem>
 
 #include "machine/bios_font.hpp"
@@ -101,6 +103,28 @@ TEST(Presentation, RunsToTheEndAndStopsWhenNoKeyCanCome) {
   EXPECT_EQ(modes[1].at("mode"), "12h");
   EXPECT_EQ(modes[2].at("mode"), "03h");
   EXPECT_EQ(eventsNamed(p.trace, "start")[0].at("time_of_day").substr(0, 8), "12:00:00");
+}
+
+TEST(Presentation, MeltPositionsFollowTheRandomSourceFromTheTracedClockReadings) {
+  const Presentation p;
+  uint32_t state = 327680;
+  auto draw = [&](float clock, uint64_t scale) {
+    const uint64_t bits = std::bit_cast<uint64_t>(static_cast<double>(clock));
+    state = (state & 0xFF) | static_cast<uint32_t>(((bits >> 48) ^ (bits >> 32)) & 0xFFFF) << 8;
+    state = (state * 16598013u + 12820163u) & 0xFFFFFF;
+    return static_cast<int>((state * scale) >> 24);
+  };
+  const auto blocks = eventsNamed(p.trace, "block");
+  ASSERT_EQ(blocks.size(), 3000u);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const std::string& clock = blocks[i].at("clock");  // [first,second]
+    const std::size_t comma = clock.find(',');
+    const float first = std::strtof(clock.c_str() + 1, nullptr);
+    const float second = std::strtof(clock.c_str() + comma + 1, nullptr);
+    ASSERT_EQ(std::stoul(blocks[i].at("step")), i + 1);
+    ASSERT_EQ(std::stoi(blocks[i].at("x")), draw(first, 271)) << "step " << i + 1;
+    ASSERT_EQ(std::stoi(blocks[i].at("y")), draw(second, 150)) << "step " << i + 1;
+  }
 }
 
 TEST(Presentation, OpeningLinesAreTypedOneStepPerTickWithTheirPauses) {
@@ -231,6 +255,36 @@ TEST(ExitCodes, ByWayOut) {
       ASSERT_EQ(p.count("message"), 1u);
     }
   }
+}
+
+TEST(Presentation, RedirectedStandardInputFeedsTheMeltsKeyChecks) {
+  struct Case {
+    std::string input;
+    std::size_t steps;
+    std::string reason;
+  };
+  for (const Case& c : {Case{"ab", 3, "eof"}, Case{"x\x1b", 2, "escape"}, Case{"", 1, "eof"}}) {
+    TempDir input;
+    input.write("stdin", c.input);
+    const Presentation p({"--stdin", (input / "stdin").string()});
+    EXPECT_EQ(p.run.exit_code, 0);
+    EXPECT_EQ(p.endReason(), c.reason);
+    EXPECT_EQ(p.count("block"), c.steps);
+  }
+}
+
+TEST(Presentation, WithoutADisplayItSaysSoAndRunsHeadlessWithACapture) {
+  TempDir cwd;
+  for (const char* name : {"brox.wav", "vok^49.gif"}) {
+    std::filesystem::copy_file(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / name,
+                               cwd / name);
+  }
+  const BinaryRun run = runBinary({"--keys", "0:Esc"}, {"PATH=/usr/bin:/bin"}, cwd.path());
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("no window"), std::string::npos) << run.standard_error;
+  EXPECT_EQ(std::count(run.standard_error.begin(), run.standard_error.end(), '\n'), 1);
+  EXPECT_FALSE(framesOf(cwd / "morvo-capture").empty());
+  EXPECT_TRUE(std::filesystem::exists(cwd / "morvo-capture" / "audio.wav"));
 }
 
 TEST(ExitCodes, UnusableOptionIsNamed) {

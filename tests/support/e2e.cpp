@@ -61,7 +61,8 @@ TraceEvent parseObject(const std::string& line) {
 }  // namespace
 
 BinaryRun runBinary(const std::vector<std::string>& args,
-                    const std::vector<std::string>& environment) {
+                    const std::vector<std::string>& environment,
+                    const std::filesystem::path& working_directory) {
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
@@ -71,6 +72,7 @@ BinaryRun runBinary(const std::vector<std::string>& args,
     dup2(err_pipe[1], 2);
     const int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
+    if (!working_directory.empty() && chdir(working_directory.c_str()) != 0) _exit(126);
     close(out_pipe[0]);
     close(err_pipe[0]);
     std::vector<char*> argv;

@@ -16,9 +16,11 @@ struct BinaryRun {
 };
 
 // Runs MORVO_BINARY with `args`; `environment` replaces the child's
-// environment entirely (NAME=value entries). Standard input is /dev/null.
+// environment entirely (NAME=value entries). Standard input is /dev/null;
+// the working directory is `working_directory` when it is given.
 BinaryRun runBinary(const std::vector<std::string>& args,
-                    const std::vector<std::string>& environment = {"PATH=/usr/bin:/bin"});
+                    const std::vector<std::string>& environment = {"PATH=/usr/bin:/bin"},
+                    const std::filesystem::path& working_directory = {});
 
 // A trace event: field name to its JSON text (strings keep their quotes
 // removed; arrays and numbers as written).
