@@ -26,11 +26,11 @@ void IntroSequence() {
   setMode(kMode13h);
   for (const OpeningLine& opening : openingLines()) {
     typeText(opening.line);
-    if (opening.pauseAfter > 0) waitSeconds(opening.pauseAfter);
+    if (opening.pause_s > 0) waitSeconds(opening.pause_s);
   }
   sound::playWav(kSoundFile);
   gif::showGifPicture();
-  waitSeconds(kPictureHold);
+  waitSeconds(kPictureHold_s);
   meltPicture();
 }
 

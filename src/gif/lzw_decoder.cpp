@@ -134,11 +134,12 @@ void nextRow() {
     cursor.y = static_cast<int16_t>(cursor.y + cursor.rowStep);
     if (cursor.y >= image.bottom) {
       // A short image has passes whose first row already lies at or beyond
-      // its bottom; those passes have no rows and are passed over.
+      // its bottom; those passes have no rows and are passed over. A height
+      // that reads as negative has no such pass to skip.
       do {
         cursor.pass = static_cast<int16_t>(cursor.pass + 1);
         startPass(cursor.pass);
-      } while (cursor.pass < kLastPass && cursor.y >= image.bottom);
+      } while (cursor.pass < kLastPass && cursor.y >= image.bottom && image.bottom > image.top);
     }
   } else {
     cursor.y = static_cast<int16_t>(cursor.y + 1);

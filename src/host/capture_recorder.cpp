@@ -68,7 +68,8 @@ void CaptureRecorder::writeWavHeader() {
   std::array<uint8_t, 44> h{};
   const auto data_bytes = static_cast<uint32_t>(wav_bytes_);
   std::memcpy(&h[0], "RIFF", 4);
-  putLe(h, 4, 36 + data_bytes, 4);
+  // The RIFF size counts the pad byte of an odd-sized data chunk.
+  putLe(h, 4, 36 + data_bytes + (data_bytes & 1), 4);
   std::memcpy(&h[8], "WAVEfmt ", 8);
   putLe(h, 16, 16, 4);
   putLe(h, 20, 1, 2);  // PCM

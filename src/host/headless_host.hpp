@@ -17,7 +17,7 @@ class HeadlessHost : public machine::Frontend {
   void audio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels) override;
 
  private:
-  CaptureRecorder* capture_;
+  CaptureRecorder* capture_ = nullptr;
 };
 
 }  // namespace morvo::host

@@ -9,7 +9,7 @@ namespace morvo::host {
 namespace {
 
 struct NamedKey {
-  const char* name;
+  const char* name = nullptr;
   machine::Keystroke key;
 };
 

@@ -115,9 +115,18 @@ int launch(const std::vector<std::string>& args, char** environment) {
   try {
     exit_code = platform::exitCodeFor(app::runPresentation(pc));
   } catch (const machine::HostQuit&) {
-    // The person closed the window: stop at once, as the window's owner asked.
+    // The person closed the window: stop at once. The window is gone, so
+    // nothing from here on may reach it; a failure or an error report on its
+    // way out still sets the exit code. Like Escape, closing is the person
+    // ending the run.
+    pc.setFrontend(nullptr);
     platform::closeAllFiles();
-    pc.trace().end(pc.now(), "quit");
+    const platform::EndReason underway = platform::endingUnderway();
+    const platform::EndReason reason =
+        underway == platform::EndReason::normal ? platform::EndReason::escape : underway;
+    if (capture) capture->frame(pc);
+    pc.trace().end(pc.now(), platform::endReasonName(reason));
+    exit_code = platform::exitCodeFor(reason);
   }
   pc.setFrontend(nullptr);
   frontend.reset();

@@ -13,10 +13,10 @@ namespace {
 using Setter = std::function<bool(HostOptions&, const std::string& value, std::string& error)>;
 
 struct Option {
-  const char* name;
-  const char* argument;  // null for a flag
-  const char* meaning;
-  const char* default_value;
+  const char* name = nullptr;
+  const char* argument = nullptr;  // null for a flag
+  const char* meaning = nullptr;
+  const char* default_value = nullptr;
   Setter set;
 };
 

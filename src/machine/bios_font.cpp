@@ -6,12 +6,10 @@
 namespace morvo::machine {
 
 namespace fontdata {
+// Checked at build time: PSF1 fonts of at least 256 glyphs of their height.
 extern const unsigned char psf_iso01a_8x8[];
-extern const unsigned long psf_iso01a_8x8_size;
 extern const unsigned char psf_cp865_8x8[];
-extern const unsigned long psf_cp865_8x8_size;
 extern const unsigned char psf_default8x16[];
-extern const unsigned long psf_default8x16_size;
 }  // namespace fontdata
 
 namespace {

@@ -50,10 +50,6 @@ Rgb6 ringEntry(const std::array<uint8_t, 5>& level, int hue) {
 
 }  // namespace
 
-Rgb6 standardColour(int index) {
-  return computeStandard(index & 15);
-}
-
 Palette defaultPalette256() {
   Palette p{};
   for (int i = 0; i < 16; ++i) p[i] = computeStandard(i);

@@ -16,8 +16,6 @@ struct Rgb6 {
 
 using Palette = std::array<Rgb6, 256>;
 
-// The 16 standard colours of the VGA.
-Rgb6 standardColour(int index);
 // The palette that mode 13h loads: standard colours, grey ramp, nine hue
 // rings, black.
 Palette defaultPalette256();

@@ -23,6 +23,14 @@ DosClock::DosClock(double start_seconds) {
   double s = std::fmod(start_seconds, 86400.0);
   if (s < 0) s += 86400.0;
   start_offset_ns_ = static_cast<Nanoseconds>(std::llround(s * 1e9));
+  // The DOS day ends after 1800B0h ticks, a little before 86400 s: a start
+  // in the last moments of the day stands at its last tick, not past
+  // midnight.
+  if (pitCounts(start_offset_ns_) / kCountsPerTick >= kTicksPerDay) {
+    const int64_t counts = (kTicksPerDay - 1) * kCountsPerTick;
+    start_offset_ns_ = counts / kPitHz * kNanosecondsPerSecond +
+                       (counts % kPitHz * kNanosecondsPerSecond + kPitHz - 1) / kPitHz;
+  }
 }
 
 uint32_t DosClock::ticksAt(Nanoseconds t) const {

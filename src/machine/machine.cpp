@@ -27,7 +27,7 @@ Machine::Machine(MachineConfig config)
     ports_.claim(config_.sb_port,
                  static_cast<uint16_t>(config_.sb_port + SoundBlaster::kPortSpan - 1),
                  sound_blaster_.get());
-    devices_.push_back(sound_blaster_.get());
+    addTimedDevice(sound_blaster_.get());
   }
   ports_.setTrace(trace_, &now_);
   next_refresh_ = refreshPeriod();
@@ -72,16 +72,11 @@ void Machine::scheduleNext() {
 }
 
 bool Machine::keyMayArrive() const {
-  return key_schedule_.pending() || (frontend_ && frontend_->personAtKeyboard());
+  return key_schedule_.pending() || personAtKeyboard();
 }
 
 void Machine::addTimedDevice(TimedDevice* device) {
   devices_.push_back(device);
-  scheduleNext();
-}
-
-void Machine::removeTimedDevice(TimedDevice* device) {
-  std::erase(devices_, device);
   scheduleNext();
 }
 

@@ -60,10 +60,8 @@ class Machine {
   const DosEnvironment& environment() const { return environment_; }
   StandardInput& standardInput() { return stdin_; }
   const std::filesystem::path& currentDirectory() const { return config_.current_directory; }
-  const MachineConfig& config() const { return config_; }
 
   void setFrontend(Frontend* frontend) { frontend_ = frontend; }
-  Frontend* frontend() { return frontend_; }
   void setTrace(TraceSink* trace);
   TraceSink& trace() { return *trace_; }
 
@@ -72,11 +70,11 @@ class Machine {
   // True when a key can still arrive: one is scripted for later, or a person
   // sits at the keyboard.
   bool keyMayArrive() const;
+  bool personAtKeyboard() const { return frontend_ && frontend_->personAtKeyboard(); }
 
   // A device's next event may have moved (after a port write, say).
   void reschedule() { scheduleNext(); }
   void addTimedDevice(TimedDevice* device);
-  void removeTimedDevice(TimedDevice* device);
 
   // The picture is about to change mode or the run is about to end.
   void notifyBeforeModeChange();

@@ -1,17 +1,11 @@
 #include "machine/port_bus.hpp"
 
-#include <algorithm>
-
 #include "machine/trace_sink.hpp"
 
 namespace morvo::machine {
 
 void PortBus::claim(uint16_t first, uint16_t last, PortDevice* device) {
   ranges_.push_back({first, last, device});
-}
-
-void PortBus::release(PortDevice* device) {
-  std::erase_if(ranges_, [device](const Range& r) { return r.device == device; });
 }
 
 PortDevice* PortBus::deviceAt(uint16_t port) const {

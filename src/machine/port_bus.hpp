@@ -22,7 +22,6 @@ class PortDevice {
 class PortBus {
  public:
   void claim(uint16_t first, uint16_t last, PortDevice* device);
-  void release(PortDevice* device);
 
   uint8_t read(uint16_t port);
   void write(uint16_t port, uint8_t value);
@@ -35,9 +34,9 @@ class PortBus {
 
  private:
   struct Range {
-    uint16_t first;
-    uint16_t last;
-    PortDevice* device;
+    uint16_t first = 0;
+    uint16_t last = 0;
+    PortDevice* device = nullptr;
   };
   PortDevice* deviceAt(uint16_t port) const;
 

@@ -171,8 +171,8 @@ void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
     return;
   }
   // The graphics modes keep one colour index per pixel, row after row.
-  const uint8_t* index = mode_ == VideoMode::graphics13 ? memory_.data() + kWindowBase
-                                                         : planes_.data();
+  const uint8_t* index =
+      mode_ == VideoMode::graphics13 ? memory_.data() + kWindowBase : planes_.data();
   for (int i = 0; i < width * height; ++i) {
     const auto& c = colours[index[i]];
     *out++ = c[0];

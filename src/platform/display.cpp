@@ -19,7 +19,7 @@ bool isGraphics() {
 
 // A line end at the cursor: the next row, or on the text area's bottom row
 // and on the screen's last row, the text area moves up by one row instead.
-void lineEnd() {
+void advanceLine() {
   machine::Vga& v = vga();
   const machine::ModeGeometry& g = v.geometry();
   if (v.cursor_row >= g.text_area_rows) {
@@ -70,21 +70,21 @@ void placeCursor(int16_t row, int16_t column) {
   pc().charge(pc().costs().service_call_ns);
 }
 
-void printText(const std::string& text, bool lineEnd_) {
+void printText(const std::string& text, bool lineEnd) {
   machine::Machine& m = pc();
   machine::Vga& v = m.vga();
-  m.trace().print(m.now(), v.cursor_row, v.cursor_column, v.text_colour, text, lineEnd_);
+  m.trace().print(m.now(), v.cursor_row, v.cursor_column, v.text_colour, text, lineEnd);
   const machine::ModeGeometry& g = v.geometry();
   const machine::Nanoseconds glyph_cost =
       g.cell_height == 8 ? m.costs().glyph_8x8_ns : m.costs().glyph_8x16_ns;
   for (const char c : text) {
-    if (v.cursor_column > g.columns) lineEnd();
+    if (v.cursor_column > g.columns) advanceLine();
     v.drawGlyph(v.cursor_row - 1, v.cursor_column - 1, static_cast<uint8_t>(c),
                 static_cast<uint8_t>(v.text_colour));
     ++v.cursor_column;
     m.charge(glyph_cost);
   }
-  if (lineEnd_) lineEnd();
+  if (lineEnd) advanceLine();
   m.charge(m.costs().service_call_ns);
 }
 

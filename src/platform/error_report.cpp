@@ -19,14 +19,12 @@ void consoleLineEnd() {
 }  // namespace
 
 std::string runTimeErrorLine(const RunTimeError& error) {
-  char location[16];
-  std::snprintf(location, sizeof location, "%04X:%04X", 0x1000 + (error.location >> 16 & 0xFFF),
-                error.location & 0xFFFF);
-  return error.message + " in module " + kModuleName + " at address " + location;
+  return error.message + " in module " + kModuleName + " at address " + kCodeLocation;
 }
 
 void reportRunTimeError(const RunTimeError& error) {
   machine::Machine& m = pc();
+  setEndingUnderway(EndReason::error);
   const std::string line = runTimeErrorLine(error);
   consoleLineEnd();
   printText(line, true);

@@ -6,8 +6,10 @@
 
 namespace morvo::platform {
 
-// The module name shown in the run-time error report.
+// The module name and the code location shown in the run-time error
+// report: the program is one module, its code at the start of its segment.
 inline constexpr const char* kModuleName = "MORVO   ";
+inline constexpr const char* kCodeLocation = "1000:0000";
 
 // The report's line: message, module and code location.
 std::string runTimeErrorLine(const RunTimeError& error);

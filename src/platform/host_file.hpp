@@ -24,7 +24,6 @@ class HostFile {
   HostFile& operator=(const HostFile&) = delete;
 
   bool isOpen() const { return descriptor_ >= 0; }
-  FileAccess access() const { return access_; }
   void close();
 
   // Reads up to `count` bytes at `offset`, fewer at the end of the file.

@@ -1,5 +1,6 @@
 #include "platform/input.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "machine/machine.hpp"
@@ -47,6 +48,11 @@ Key waitKey() {
     if (!key.empty()) return key;
     // Nothing will ever be typed: the run ends as at the end of input.
     if (m.keyboard().empty() && !m.keyMayArrive()) endProgram(EndReason::eof);
+    // With nobody at the keyboard only the next scripted key can end the
+    // wait: the polls until then would change nothing but the clock.
+    if (m.keyboard().empty() && !m.personAtKeyboard()) {
+      m.charge(std::max<machine::Nanoseconds>(0, m.keySchedule().nextAt() - m.now()));
+    }
   }
 }
 

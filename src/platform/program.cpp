@@ -12,6 +12,7 @@ namespace morvo::platform {
 namespace {
 
 machine::Machine* bound_machine = nullptr;
+EndReason ending_underway = EndReason::normal;
 
 void writeToStandardError(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -53,7 +54,7 @@ int exitCodeFor(EndReason reason) {
 }
 
 void raiseError(const char* message) {
-  throw RunTimeError{message, 0};
+  throw RunTimeError{message};
 }
 
 machine::Machine& pc() {
@@ -73,8 +74,16 @@ void emitMessage(const std::string& line) {
   messageSink()(line);
 }
 
+EndReason endingUnderway() {
+  return ending_underway;
+}
+void setEndingUnderway(EndReason reason) {
+  ending_underway = reason;
+}
+
 EndReason runProgram(machine::Machine& machine, const std::function<void()>& entry) {
   bind(&machine);
+  setEndingUnderway(EndReason::normal);
   try {
     try {
       entry();
@@ -103,6 +112,7 @@ void endProgram(EndReason reason) {
 }
 
 void failProgram(const std::string& message) {
+  setEndingUnderway(EndReason::failure);
   printText(message, true);
   emitMessage(message);
   endProgram(EndReason::failure);

@@ -25,7 +25,6 @@ struct ProgramEnd {
 // turns it into the run-time error report.
 struct RunTimeError {
   std::string message;
-  int location = 0;  // where in the program it was raised, for the report
 };
 
 // The run-time error messages of the services.
@@ -55,6 +54,12 @@ EndReason runProgram(machine::Machine& machine, const std::function<void()>& ent
 // A stage's failure: prints `message` with a line end at the cursor (and on
 // the host's standard error), then ends the program.
 [[noreturn]] void failProgram(const std::string& message);
+
+// How the run is ending while its failure message or run-time error report
+// is still on its way out (normal while none is): the host needs it when
+// the person closes the window meanwhile.
+EndReason endingUnderway();
+void setEndingUnderway(EndReason reason);
 
 // The machine the services act on; set by `runProgram`.
 machine::Machine& pc();

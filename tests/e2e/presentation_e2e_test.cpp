@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "machine/bios_font.hpp"
 #include "machine/default_palette.hpp"
@@ -22,13 +24,17 @@ struct Presentation {
   std::vector<TraceEvent> trace;
   std::vector<Frame> frames;
 
-  explicit Presentation(std::vector<std::string> extra = {},
-                        std::vector<std::string> environment = {"PATH=/usr/bin:/bin"}) {
+  // `prepare` may change the data directory's files before the run.
+  explicit Presentation(
+      std::vector<std::string> extra = {},
+      std::vector<std::string> environment = {"PATH=/usr/bin:/bin"},
+      const std::function<void(const std::filesystem::path&)>& prepare = nullptr) {
     std::filesystem::create_directories(dir / "data");
     for (const char* name : {"brox.wav", "vok^49.gif"}) {
       std::filesystem::copy_file(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / name,
                                  dir / "data" / name);
     }
+    if (prepare) prepare(dir / "data");
     std::vector<std::string> args = {"--headless",
                                      "--dir",
                                      (dir / "data").string(),
@@ -285,6 +291,66 @@ TEST(Presentation, WithoutADisplayItSaysSoAndRunsHeadlessWithACapture) {
   EXPECT_EQ(std::count(run.standard_error.begin(), run.standard_error.end(), '\n'), 1);
   EXPECT_FALSE(framesOf(cwd / "morvo-capture").empty());
   EXPECT_TRUE(std::filesystem::exists(cwd / "morvo-capture" / "audio.wav"));
+}
+
+TEST(Presentation, SoundFailureIsPrintedBelowTheFifthLineAtOnce) {
+  const Presentation p({}, {"PATH=/bin", "BLASTER="});
+  const auto prints = eventsNamed(p.trace, "print");
+  ASSERT_GE(prints.size(), 2u);
+  const TraceEvent& last_line = prints[prints.size() - 2];
+  const TraceEvent& message = prints.back();
+  EXPECT_EQ(last_line.at("text"), " and he's damn funky!@#$");
+  EXPECT_EQ(message.at("text"), "No BLASTER Environment Variable Set!");
+  EXPECT_EQ(message.at("row"), "18");
+  EXPECT_EQ(message.at("col"), "1");
+  EXPECT_EQ(message.at("colour"), "9");
+  EXPECT_LT(timeOf(message) - timeOf(last_line), 0.01);
+  EXPECT_EQ(p.count("clear"), 0u);  // no picture follows
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(Presentation, PictureRejectionsArePrintedAtTheTopAndEndTheRun) {
+  // A 2x1 picture with a two-colour map; each case spoils one field.
+  const std::string good(
+      "GIF87a\x02\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+      ",\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x4c\x01\x00;",
+      35);
+  struct Case {
+    std::string name;
+    std::function<std::string()> bytes;  // empty: no file at all
+    std::string message;
+  };
+  const Case cases[] = {
+      {"signature", [&] { return "GIF89a" + good.substr(6); }, "Not a GIF87a file."},
+      {"missing", nullptr, "Not a GIF87a file."},
+      {"reserved", [&] { return good.substr(0, 12) + "1" + good.substr(13); },
+       "Bad screen descriptor."},
+      {"trailer first", [&] { return good.substr(0, 19) + ";"; }, "Unknown extension type."},
+      {"local map", [&] { return good.substr(0, 28) + "\x80" + good.substr(29); },
+       "Can't handle local colormaps."},
+  };
+  for (const Case& c : cases) {
+    const Presentation p({}, {"PATH=/bin"}, [&](const std::filesystem::path& data) {
+      std::filesystem::remove(data / "vok^49.gif");
+      if (c.bytes) writeFile(data / "vok^49.gif", c.bytes());
+    });
+    EXPECT_EQ(p.run.exit_code, 1) << c.name;
+    EXPECT_EQ(p.endReason(), "failure") << c.name;
+    EXPECT_NE(p.run.standard_error.find(c.message), std::string::npos) << c.name;
+    const TraceEvent message = eventsNamed(p.trace, "print").back();
+    EXPECT_EQ(message.at("text"), c.message) << c.name;
+    EXPECT_EQ(message.at("row"), "1") << c.name;
+    EXPECT_EQ(message.at("col"), "1") << c.name;
+    EXPECT_EQ(message.at("colour"), "9") << c.name;
+    EXPECT_EQ(p.count("block"), 0u) << c.name;
+    if (!c.bytes) {
+      // The open made the missing file, empty.
+      EXPECT_EQ(std::filesystem::file_size(p.dir / "data" / "vok^49.gif"), 0u);
+    }
+  }
 }
 
 TEST(ExitCodes, UnusableOptionIsNamed) {

@@ -92,9 +92,12 @@ machine::Machine& TestPc::build() {
 platform::EndReason TestPc::run(const std::function<void()>& body) {
   if (!machine) build();
   platform::setMessageSink([this](const std::string& line) { messages.push_back(line); });
-  const platform::EndReason reason = platform::runProgram(*machine, body);
-  platform::setMessageSink(nullptr);
-  return reason;
+  // The sink points into this object: it goes back to standard error however
+  // the run ends, a host quit included.
+  struct RestoreSink {
+    ~RestoreSink() { platform::setMessageSink(nullptr); }
+  } restore;
+  return platform::runProgram(*machine, body);
 }
 
 }  // namespace morvo::test

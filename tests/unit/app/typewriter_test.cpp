@@ -16,9 +16,6 @@ using Print = std::pair<int, std::string>;  // colour, text
 struct TypedLine {
   std::vector<Print> prints;
   uint32_t ticks = 0;  // clock ticks from the start to the closing print
-  int final_row = 0;
-  int final_column = 0;
-  int final_colour = 0;
 };
 
 TypedLine type(const TextLine& line) {
@@ -70,15 +67,18 @@ TEST(TypeText, LongLineTakesOneTickPerStep) {
 
 TEST(TypeText, LeavesTheFinalColourAndTheCursorBelowTheLine) {
   test::TestPc pc;
-  pc.run([] {
+  int row = 0, column = 0, colour = 0;
+  pc.run([&] {
     platform::setMode(platform::kMode13h);
     typeText({" as batman", 14, 11, 0.01f, 7, 2, 10});
+    const machine::Vga& vga = pc.pc().vga();
+    row = vga.cursor_row;
+    column = vga.cursor_column;
+    colour = vga.text_colour;
   });
-  // endProgram returned to text mode; the trace keeps the last print.
-  const auto prints = pc.trace.only("print");
-  EXPECT_EQ(prints.back().c, 10);
-  EXPECT_EQ(prints.back().a, 11);
-  EXPECT_EQ(prints.back().b, 14);
+  EXPECT_EQ(row, 12);
+  EXPECT_EQ(column, 1);
+  EXPECT_EQ(colour, 10);
 }
 
 TEST(TypeText, FractionalPlacesRoundHalfToEven) {

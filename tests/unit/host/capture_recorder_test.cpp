@@ -53,7 +53,8 @@ TEST(CaptureRecorder, AudioIsTheCardsBytesInTheFirstTransfersFormat) {
   const std::vector<uint8_t> wav = dir.read("audio.wav");
   ASSERT_EQ(wav.size(), 44u + 5u + 1u);  // padded to an even chunk
   EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
-  EXPECT_EQ(wav[22], 1);  // mono
+  EXPECT_EQ(wav[4] | wav[5] << 8, 36 + 5 + 1);  // the file's length less 8
+  EXPECT_EQ(wav[22], 1);                        // mono
   EXPECT_EQ(wav[24] | wav[25] << 8, 11111);
   EXPECT_EQ(wav[34], 8);
   EXPECT_EQ(wav[40], 5);  // data length

@@ -50,6 +50,14 @@ TEST(DosClock, StartsAtTheGivenTimeOfDay) {
   EXPECT_NEAR(t.hundredths, 50, 6);
 }
 
+TEST(DosClock, StartInTheLastMomentsOfTheDayStandsAtItsLastTick) {
+  for (const double start : {86399.92, 86399.99}) {
+    const DosClock clock(start);
+    EXPECT_EQ(clock.ticksAt(0), DosClock::kTicksPerDay - 1) << start;
+    EXPECT_EQ(clock.timeAt(0).hours, 23);
+  }
+}
+
 TEST(DosClock, FallsBackToZeroAtMidnight) {
   const DosClock clock(86399.8);  // the day has 1573040 ticks, 86399.95 s
   EXPECT_EQ(clock.timeAt(0).hours, 23);

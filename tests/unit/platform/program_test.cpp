@@ -80,6 +80,32 @@ TEST(Program, RunTimeErrorReport) {
   }
 }
 
+// A person who closes the window while the report waits for a key.
+struct ClosingWindow : machine::Frontend {
+  bool closing = false;
+  void refresh(machine::Machine&) override {
+    if (closing) throw machine::HostQuit{};
+  }
+  bool personAtKeyboard() const override { return true; }
+};
+
+TEST(Program, EndingUnderwayOutlivesAWindowClosedDuringTheReport) {
+  test::TestPc pc;
+  pc.build();
+  ClosingWindow window;
+  pc.pc().setFrontend(&window);
+  EXPECT_THROW(pc.run([&] {
+    setMode(kMode13h);
+    EXPECT_EQ(endingUnderway(), EndReason::normal);
+    window.closing = true;
+    setTextColour(300);
+  }),
+               machine::HostQuit);
+  EXPECT_EQ(endingUnderway(), EndReason::error);
+  EXPECT_EQ(pc.messages.size(), 1u);
+  pc.pc().setFrontend(nullptr);
+}
+
 TEST(Input, KeysComeOldestFirstAsOneOrTwoCharacters) {
   test::TestPc pc;
   pc.build();
