@@ -38,8 +38,9 @@ morvo::machine::MachineConfig fuzzMachine() {
   config.start_seconds = 12 * 3600;
   config.current_directory = scratchDirectory();
   config.environment = {"BLASTER=A220 I7 D1 H5 T6"};
-  // A slow processor polls the card less often for the same emulated time.
-  config.speed = 0.02;
+  // A slow processor polls the card less often for the same emulated time;
+  // the slowest the host allows.
+  config.speed = 0.1;
   return config;
 }
 

@@ -61,17 +61,21 @@ const std::vector<Option>& optionTable() {
          o.start_seconds = parseTimeOfDay(v);
          return o.start_seconds.has_value();
        }},
-      {"--speed", "F", "emulated machine speed, a factor on the default", "1",
+      {"--speed", "F", "emulated machine speed, a factor on the default (0.1 to 1000)", "1",
        [](HostOptions& o, const std::string& v, std::string&) {
          char* end = nullptr;
          o.speed = std::strtod(v.c_str(), &end);
-         return !v.empty() && *end == '\0' && std::isfinite(o.speed) && o.speed >= 0.001 &&
+         // Slower than a tenth, one port access would outlast the card's
+         // fastest sample period, and a block could end before the program
+         // looks for its end.
+         return !v.empty() && *end == '\0' && std::isfinite(o.speed) && o.speed >= 0.1 &&
                 o.speed <= 1000;
        }},
-      {"--sb-port", "HEX", "the emulated card's base port", "220",
+      {"--sb-port", "HEX", "the emulated card's base port (010 to FF0)", "220",
        [](HostOptions& o, const std::string& v, std::string&) {
          const auto port = parseInteger(v, 16);
-         if (!port || *port < 0 || *port > 0xFFF0) return false;
+         // BLASTER names a port with at most three hexadecimal digits.
+         if (!port || *port < 0x010 || *port > 0xFF0) return false;
          o.sb_port = static_cast<int>(*port);
          return true;
        }},

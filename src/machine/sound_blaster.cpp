@@ -1,5 +1,7 @@
 #include "machine/sound_blaster.hpp"
 
+#include <algorithm>
+
 #include <utility>
 
 namespace morvo::machine {
@@ -181,7 +183,8 @@ void SoundBlaster::startTransfer(Transfer kind, uint32_t length) {
   bytes_played_ = 0;
   fetched_count_ = 0;
   fetched_next_ = 0;
-  sample_period_ns_ = static_cast<Nanoseconds>(256 - time_constant_) * 1000;
+  sample_period_ns_ =
+      std::max(static_cast<Nanoseconds>(256 - time_constant_) * 1000, kFastestSamplePeriodNs);
   next_sample_at_ = clock_ + sample_period_ns_;
 }
 

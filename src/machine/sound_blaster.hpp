@@ -28,6 +28,9 @@ class SoundBlaster : public PortDevice, public TimedDevice {
  public:
   // The time the DSP takes from the end of the reset pulse to offering AAh.
   static constexpr Nanoseconds kResetDelayNs = 100'000;
+  // The DSP moves a byte every 23 us at the most (about 44 kHz, its
+  // high-speed limit), whatever time constant it is given.
+  static constexpr Nanoseconds kFastestSamplePeriodNs = 23'000;
   static constexpr uint8_t kResetAnswer = 0xAA;
   // The card answers base + 0 to base + 0Fh.
   static constexpr uint16_t kPortSpan = 0x10;

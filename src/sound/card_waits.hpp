@@ -10,6 +10,6 @@ double secondsSince(float start);
 // The longest the sound step waits for the card or the DMA controller to
 // answer: well above the longest block, 7053 bytes at the slowest rate of
 // 256 us a byte (about 1.8 s).
-inline constexpr double kCardWaitLimit = 5.0;
+inline constexpr double kCardWaitLimit_s = 5.0;
 
 }  // namespace morvo::sound

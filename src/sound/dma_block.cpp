@@ -117,7 +117,7 @@ void playDmaBlock(const std::string& buffer, int16_t blockLength, int32_t sample
   readPort(dma.status);
   const float start = timeOfDay();
   while ((readPort(dma.status) & dma.terminalCountBit) == 0) {
-    if (secondsSince(start) > kCardWaitLimit) failProgram(kDmaTimeoutMessage);
+    if (secondsSince(start) > kCardWaitLimit_s) failProgram(kDmaTimeoutMessage);
   }
   readPort(cardPort(kReadStatusPort));
 }

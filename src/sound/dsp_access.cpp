@@ -19,8 +19,8 @@ constexpr uint16_t kWritePort = 0x0C;
 constexpr uint16_t kReadStatusPort = 0x0E;
 constexpr uint8_t kStatusBit = 0x80;
 constexpr uint8_t kResetAnswer = 0xAA;
-constexpr float kResetPulse = 0.1f;
-constexpr double kResetTimeout = 1.0;
+constexpr float kResetPulse_s = 0.1f;
+constexpr double kResetTimeout_s = 1.0;
 
 // Read afresh on every access: the port base is the program's, not ours.
 uint16_t dspPort(uint16_t offset) {
@@ -31,14 +31,14 @@ uint16_t dspPort(uint16_t offset) {
 
 bool resetDsp() {
   writePort(dspPort(kResetPort), 1);
-  app::waitSecondsShort(kResetPulse);
+  app::waitSecondsShort(kResetPulse_s);
   writePort(dspPort(kResetPort), 0);
 
   const float start = timeOfDay();
   bool timedOut = false;
   uint8_t status = 0;
   do {
-    if (secondsSince(start) > kResetTimeout) timedOut = true;
+    if (secondsSince(start) > kResetTimeout_s) timedOut = true;
     status = readPort(dspPort(kReadStatusPort));
   } while ((status & kStatusBit) == 0 && !timedOut);
 
@@ -50,7 +50,7 @@ void writeDsp(int16_t value) {
   if (readPort(dspPort(kWritePort)) & kStatusBit) {
     const float start = timeOfDay();
     while (readPort(dspPort(kWritePort)) & kStatusBit) {
-      if (secondsSince(start) > kCardWaitLimit) failProgram(kDspBusyMessage);
+      if (secondsSince(start) > kCardWaitLimit_s) failProgram(kDspBusyMessage);
     }
   }
   writePort(dspPort(kWritePort), static_cast<uint8_t>(value & 0xFF));

@@ -54,7 +54,7 @@ void playWav(const std::string& fileName) {
     if (blockNumber == std::numeric_limits<int16_t>::max()) raiseError(errors::kOverflow);
     ++blockNumber;
     const int16_t blockLength =
-        kMaxBlockBytes < remaining ? kMaxBlockBytes : static_cast<int16_t>(remaining);
+        maxBlockBytes < remaining ? maxBlockBytes : static_cast<int16_t>(remaining);
     remaining -= blockLength;
     std::string buffer = blanks(blockLength);
     readFromFile(fileNumber, buffer);

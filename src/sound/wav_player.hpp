@@ -13,7 +13,7 @@ inline constexpr const char* kNoResetMessage = "SoundBlaster Card Would Not Rese
 inline constexpr const char* kBadWaveMessage = "Bad Wave File Format";
 
 // The largest block handed to one DMA transfer.
-inline constexpr int16_t kMaxBlockBytes = 7053;
+inline constexpr int16_t maxBlockBytes = 7053;
 
 // Plays `fileName` through the card named by BLASTER, block after block, and
 // returns when the last block has played and the speaker is off. Every

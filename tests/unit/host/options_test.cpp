@@ -49,6 +49,8 @@ TEST(Options, RefusedWithAMessageNamingTheOption) {
       {{"--frobnicate"}, "--frobnicate"},
       {{"--capture"}, "--capture"},
       {{"--speed", "0"}, "--speed"},
+      {{"--speed", "0.05"}, "--speed"},
+      {{"--sb-port", "1220"}, "--sb-port"},
       {{"--speed", "fast"}, "--speed"},
       {{"--sb-port", "zz"}, "--sb-port"},
       {{"--sb-dma", "5"}, "--sb-dma"},

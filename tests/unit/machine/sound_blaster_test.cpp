@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace {
 constexpr uint16_t kBase = 0x220;
 constexpr uint32_t kBuffer = 0x20100;
 constexpr Nanoseconds kMicrosecond = 1000;
+// The fastest time constant the card honours as given: a byte every 23 us.
+constexpr uint8_t kFastTimeConstant = 233;
+constexpr Nanoseconds kFastPeriod = 23 * kMicrosecond;
 
 struct Heard {
   std::vector<uint8_t> bytes;
@@ -146,11 +150,11 @@ TEST_F(SoundBlasterTest, SingleCycleBlockPlaysItsBytesOnePeriodApart) {
 
 TEST_F(SoundBlasterTest, ReadStatusAcknowledgesTheInterrupt) {
   reset();
-  dsp({0x40, 255});
+  dsp({0x40, kFastTimeConstant});
   for (int block = 0; block < 2; ++block) {
     programDma({1, 2});
     dsp({0x14, 0x01, 0x00});
-    advanceBy(10 * kMicrosecond);
+    advanceBy(2 * kFastPeriod);
     EXPECT_EQ(inService(), 0x80);
     EXPECT_EQ(requests(), block == 0 ? 0x00 : 0x80) << "the second end waits behind the first";
     in(0x0E);
@@ -166,14 +170,14 @@ TEST_F(SoundBlasterTest, TimeConstantSetsTheRate) {
     uint32_t rate_hz;
   };
   for (const Case c : {Case{131, 8000}, Case{165, 10989}, Case{211, 22222}, Case{233, 43478},
-                       Case{0, 3906}, Case{255, 1000000}}) {
+                       Case{0, 3906}, Case{240, 62500}, Case{255, 1000000}}) {
     SCOPED_TRACE(static_cast<int>(c.time_constant));
     runs.clear();
     reset();
     dsp({0x40, c.time_constant});
     programDma({7, 8, 9});
     dsp({0x14, 0x02, 0x00});
-    const Nanoseconds period = (256 - c.time_constant) * kMicrosecond;
+    const Nanoseconds period = std::max((256 - c.time_constant) * kMicrosecond, kFastPeriod);
     advanceBy(3 * period - 1);
     EXPECT_EQ(dma.readPort(0x08) & 0x02, 0);
     advanceBy(1);
@@ -202,7 +206,7 @@ TEST_F(SoundBlasterTest, SpeakerAndMasterVolumeShapeWhatIsHeard) {
     SCOPED_TRACE(c.name);
     runs.clear();
     reset();
-    dsp({c.speaker_on ? uint8_t{0xD1} : uint8_t{0xD3}, 0x40, 0xFF});
+    dsp({c.speaker_on ? uint8_t{0xD1} : uint8_t{0xD3}, 0x40, kFastTimeConstant});
     if (c.mixer_reset) {
       mixer(0x00, 0);
     } else {
@@ -210,7 +214,7 @@ TEST_F(SoundBlasterTest, SpeakerAndMasterVolumeShapeWhatIsHeard) {
     }
     programDma(data);
     dsp({0x14, 0x04, 0x00});
-    advanceBy(100 * kMicrosecond);
+    advanceBy(5 * kFastPeriod);
     EXPECT_EQ(played(), c.heard);
   }
 }
@@ -245,28 +249,28 @@ TEST_F(SoundBlasterTest, HighSpeedBlockTakesNoCommandUntilItEnds) {
 
 TEST_F(SoundBlasterTest, UnservedRequestPlaysNothingUntilTheChannelServes) {
   reset();
-  dsp({0xD1, 0x40, 255});
+  dsp({0xD1, 0x40, kFastTimeConstant});
   programDma({0x55, 0x66});
   dma.writePort(0x0A, 0x05);  // masked again
   dsp({0x14, 0x01, 0x00});
-  advanceBy(1000 * kMicrosecond);
+  advanceBy(100 * kFastPeriod);
   EXPECT_TRUE(played().empty());
   EXPECT_EQ(inService(), 0);
 
   dma.writePort(0x0A, 0x01);
-  advanceBy(2 * kMicrosecond);
+  advanceBy(2 * kFastPeriod);
   EXPECT_EQ(played(), (std::vector<uint8_t>{0x55, 0x66}));
   EXPECT_EQ(inService(), 0x80);
 }
 
 TEST_F(SoundBlasterTest, ResetStopsATransferWithoutAnInterrupt) {
   reset();
-  dsp({0xD1, 0x40, 255});
+  dsp({0xD1, 0x40, kFastTimeConstant});
   programDma(std::vector<uint8_t>(100, 0x42));
   dsp({0x14, 99, 0x00});
-  advanceBy(10 * kMicrosecond);
+  advanceBy(10 * kFastPeriod);
   out(0x06, 1);
-  advanceBy(1000 * kMicrosecond);
+  advanceBy(1000 * kFastPeriod);
   EXPECT_EQ(played(), std::vector<uint8_t>(10, 0x42)) << "what was played is still heard";
   EXPECT_EQ(inService(), 0);
   out(0x06, 0);
@@ -276,14 +280,14 @@ TEST_F(SoundBlasterTest, ResetStopsATransferWithoutAnInterrupt) {
 
 TEST_F(SoundBlasterTest, LongBlockIsHandedOnInRunsInOrder) {
   reset();
-  dsp({0xD1, 0x40, 255});
+  dsp({0xD1, 0x40, kFastTimeConstant});
   std::vector<uint8_t> data(3000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
   programDma(data);
   dsp({0x14, (3000 - 1) & 0xFF, (3000 - 1) >> 8});
-  advanceBy(1500 * kMicrosecond);
+  advanceBy(1500 * kFastPeriod);
   EXPECT_GT(runs.size(), 1u) << "heard before the block ends";
-  advanceBy(1500 * kMicrosecond);
+  advanceBy(1500 * kFastPeriod);
   EXPECT_EQ(played(), data);
 }
 
@@ -304,10 +308,10 @@ TEST_F(SoundBlasterTest, MixerRegistersReadBackAndResetToTheirDefaults) {
 
 TEST_F(SoundBlasterTest, UnknownCommandTakesNoData) {
   reset();
-  dsp({0xE1, 0xD1, 0x40, 255});
+  dsp({0xE1, 0xD1, 0x40, kFastTimeConstant});
   programDma({0x20});
   dsp({0x14, 0x00, 0x00});
-  advanceBy(10 * kMicrosecond);
+  advanceBy(2 * kFastPeriod);
   EXPECT_EQ(played(), (std::vector<uint8_t>{0x20})) << "D1h after E1h still turned the speaker on";
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/timed_waits.hpp"
+#include "platform/ports.hpp"
 #include "sound/dsp_access.hpp"
 #include "sound/sound_state.hpp"
 #include "sound_fixture.hpp"
@@ -100,6 +102,36 @@ TEST(PlayDmaBlock, TransferLastsTheBlockAtTheCardsRate) {
   const machine::Nanoseconds playing = 7053LL * 91 * 1000;
   EXPECT_GE(ended - started, playing);
   EXPECT_LT(ended - started, playing + 100'000);
+}
+
+TEST(PlayDmaBlock, EndOfAnEarlierTransferNobodyReadDoesNotEndTheWait) {
+  test::SoundPc pc;
+  pc.build();
+  machine::Nanoseconds started = 0;
+  machine::Nanoseconds ended = 0;
+  pc.run([&] {
+    soundState.blaster.portBase = 0x220;
+    soundState.blaster.dmaChannel = 1;
+    // A one-byte transfer on channel 1 whose terminal count stays unread.
+    for (const auto& [port, value] :
+         std::initializer_list<std::pair<uint16_t, uint8_t>>{{0x0A, 5},
+                                                             {0x0C, 0},
+                                                             {0x0B, 0x49},
+                                                             {0x02, 0},
+                                                             {0x02, 0},
+                                                             {0x83, 2},
+                                                             {0x03, 0},
+                                                             {0x03, 0},
+                                                             {0x0A, 1}}) {
+      platform::writePort(port, value);
+    }
+    for (const int16_t b : {0x40, 165, 0x14, 0, 0}) writeDsp(b);
+    app::waitSeconds(0.1);
+    started = pc.now();
+    playDmaBlock(std::string(7053, 'x'), 7053, 11025, 11025, 1, 2);
+    ended = pc.now();
+  });
+  EXPECT_GE(ended - started, 7053LL * 91 * 1000);
 }
 
 TEST(PlayDmaBlock, CardHearsExactlyTheBlock) {

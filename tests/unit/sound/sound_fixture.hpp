@@ -125,6 +125,9 @@ inline std::ostream& operator<<(std::ostream& os, const PortAccess& a) {
 class PortLog : public machine::TraceSink {
  public:
   std::vector<PortAccess> accesses;
+  std::vector<std::string> opened;
+
+  void open(machine::Nanoseconds, const std::string& name, int) override { opened.push_back(name); }
 
   void out(machine::Nanoseconds t, uint16_t port, uint8_t value) override {
     accesses.push_back({true, port, value, 1, t});

@@ -29,6 +29,7 @@ struct Playback {
   std::vector<PortAccess> outs;
   std::vector<uint8_t> heard;
   std::vector<std::string> messages;
+  std::vector<std::string> opened;
 };
 
 Playback playFile(test::SoundPc& pc, const std::optional<std::vector<uint8_t>>& file) {
@@ -39,6 +40,7 @@ Playback playFile(test::SoundPc& pc, const std::optional<std::vector<uint8_t>>& 
   p.outs = pc.log.outs();
   p.heard = pc.audio.bytes;
   p.messages = pc.pc.messages;
+  p.opened = pc.log.opened;
   return p;
 }
 
@@ -228,8 +230,8 @@ TEST_P(PlayWavFailure, PrintsItsMessageAndEnds) {
   EXPECT_EQ(std::count(p.outs.begin(), p.outs.end(), outTo(0x22C, 0xD1)), 0)
       << "the speaker stays as it was";
   if (!f.card_touched) {
-    EXPECT_EQ(std::filesystem::exists(pc.pc.dir / "brox.wav"), file.has_value())
-        << "the file is not opened";
+    EXPECT_TRUE(p.opened.empty()) << "the file is not opened";
+    EXPECT_EQ(std::filesystem::exists(pc.pc.dir / "brox.wav"), file.has_value()) << "nor created";
   } else if (f.message == kBadWaveMessage) {
     EXPECT_EQ(p.outs, (std::vector<PortAccess>{outTo(0x226, 1), outTo(0x226, 0)}))
         << "after the reset, before the speaker";
