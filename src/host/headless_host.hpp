@@ -14,7 +14,8 @@ class HeadlessHost : public machine::Frontend {
   void refresh(machine::Machine& machine) override;
   void beforeModeChange(machine::Machine& machine) override;
   void beforeEnd(machine::Machine& machine) override;
-  void audio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels) override;
+  void audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
+             int channels) override;
 
  private:
   CaptureRecorder* capture_ = nullptr;

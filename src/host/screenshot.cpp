@@ -7,16 +7,16 @@
 
 namespace morvo::host {
 
-ImageSize screenshotSize(ImageSize native) {
+ViewSize screenshotSize(ViewSize native) {
   // 320x200 is 5x6 whole pixels at 1600x1200. Text mode at 1280x960 keeps a
   // viewable size; its rows repeat 2 or 3 times.
-  if (native == ImageSize{320, 200}) return {1600, 1200};
-  if (native == ImageSize{640, 400}) return {1280, 960};
+  if (native == ViewSize{320, 200}) return {1600, 1200};
+  if (native == ViewSize{640, 400}) return {1280, 960};
   if (native.width * 3 == native.height * 4) return native;
   return {native.width, native.width * 3 / 4};
 }
 
-std::vector<uint8_t> scaleNearest(const std::vector<uint8_t>& rgb, ImageSize from, ImageSize to) {
+std::vector<uint8_t> scaleNearest(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to) {
   if (to.width <= 0 || to.height <= 0 || from.width <= 0 || from.height <= 0 ||
       rgb.size() < static_cast<std::size_t>(from.width) * from.height * 3) {
     return {};
@@ -58,13 +58,13 @@ std::optional<std::filesystem::path> claimScreenshotPath(const std::filesystem::
 
 std::optional<std::filesystem::path> saveScreenshot(const std::filesystem::path& directory,
                                                     const std::vector<uint8_t>& rgb,
-                                                    ImageSize native, std::string& error) {
+                                                    ViewSize native, std::string& error) {
   const auto path = claimScreenshotPath(directory);
   if (!path) {
     error = "no free morvoNNNN.png in " + directory.string();
     return std::nullopt;
   }
-  const ImageSize shown = screenshotSize(native);
+  const ViewSize shown = screenshotSize(native);
   if (!writePng(*path, scaleNearest(rgb, native, shown), shown.width, shown.height)) {
     std::error_code ec;
     std::filesystem::remove(*path, ec);

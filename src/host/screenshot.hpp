@@ -6,22 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "host/view_geometry.hpp"
+
 namespace morvo::host {
-
-struct ImageSize {
-  int width = 0;
-  int height = 0;
-
-  bool operator==(const ImageSize&) const = default;
-};
 
 // The size at which a screenshot shows a picture of `native` pixels: 4:3,
 // as the monitor showed it, with whole pixels where the sizes allow.
-ImageSize screenshotSize(ImageSize native);
+ViewSize screenshotSize(ViewSize native);
 
 // RGB pixels (3 bytes each) scaled to `to` by repeating the nearest pixel;
 // empty when the sizes do not fit the pixels.
-std::vector<uint8_t> scaleNearest(const std::vector<uint8_t>& rgb, ImageSize from, ImageSize to);
+std::vector<uint8_t> scaleNearest(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to);
 
 // Creates `directory` if needed and claims the first free morvoNNNN.png in
 // it (0000 to 9999) by creating it empty, so that no file is overwritten.
@@ -32,6 +27,6 @@ std::optional<std::filesystem::path> claimScreenshotPath(const std::filesystem::
 // The path written, or nothing with the reason in `error`.
 std::optional<std::filesystem::path> saveScreenshot(const std::filesystem::path& directory,
                                                     const std::vector<uint8_t>& rgb,
-                                                    ImageSize native, std::string& error);
+                                                    ViewSize native, std::string& error);
 
 }  // namespace morvo::host

@@ -59,6 +59,10 @@ std::string TraceWriter::quoted(const std::string& text) {
 void TraceWriter::line(machine::Nanoseconds t, const char* ev, const std::string& fields) {
   if (!file_) return;
   flushPendingIn();
+  write(t, ev, fields);
+}
+
+void TraceWriter::write(machine::Nanoseconds t, const char* ev, const std::string& fields) {
   std::fprintf(file_, "{\"t\":%" PRId64 ".%06" PRId64 ",\"ev\":\"%s\"%s}\n", t / 1'000'000'000,
                t % 1'000'000'000 / 1000, ev, fields.c_str());
 }
@@ -66,11 +70,9 @@ void TraceWriter::line(machine::Nanoseconds t, const char* ev, const std::string
 void TraceWriter::flushPendingIn() {
   if (!in_pending_ || !file_) return;
   in_pending_ = false;
-  std::fprintf(file_,
-               "{\"t\":%" PRId64 ".%06" PRId64
-               ",\"ev\":\"in\",\"port\":%s,\"value\":%s,\"count\":%" PRIu64 "}\n",
-               in_t_ / 1'000'000'000, in_t_ % 1'000'000'000 / 1000, hex(in_port_).c_str(),
-               hex(in_value_).c_str(), in_count_);
+  write(in_t_, "in",
+        ",\"port\":" + hex(in_port_) + ",\"value\":" + hex(in_value_) +
+            ",\"count\":" + std::to_string(in_count_));
 }
 
 void TraceWriter::start(machine::Nanoseconds t, const std::string& time_of_day) {

@@ -36,7 +36,9 @@ class TraceWriter : public machine::TraceSink {
   static std::string quoted(const std::string& text);
 
  private:
+  // One event, after any folded reads that came before it.
   void line(machine::Nanoseconds t, const char* ev, const std::string& fields);
+  void write(machine::Nanoseconds t, const char* ev, const std::string& fields);
   void flushPendingIn();
 
   std::FILE* file_ = nullptr;

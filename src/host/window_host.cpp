@@ -56,9 +56,6 @@ bool windowNeedsDrawing(Uint8 window_event) {
 struct WindowHost::Impl {
   WindowOptions options;
   CaptureRecorder* capture = nullptr;
-  // The emulated PC this window shows, for the emulated time of the card's
-  // bytes.
-  const machine::Machine* shown_machine = nullptr;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
   bool sdl_started = false;
@@ -216,7 +213,7 @@ void WindowHost::Impl::saveScreenshotOf(machine::Machine& machine) {
   std::error_code ec;
   const std::filesystem::path directory = std::filesystem::current_path(ec) / "capture";
   std::string error;
-  if (const auto path = saveScreenshot(directory, rgb, {rgb_size.width, rgb_size.height}, error)) {
+  if (const auto path = saveScreenshot(directory, rgb, rgb_size, error)) {
     std::fprintf(stderr, "morvo: screenshot saved as %s\n", path->c_str());
   } else {
     std::fprintf(stderr, "morvo: screenshot not saved: %s\n", error.c_str());
@@ -293,7 +290,6 @@ bool WindowHost::open(std::string& error) {
 }
 
 void WindowHost::refresh(machine::Machine& machine) {
-  impl_->shown_machine = &machine;
   if (impl_->capture) impl_->capture->frame(machine);
   // The frame of emulated time T is shown when the wall clock reaches T.
   impl_->keepPace(machine);
@@ -310,10 +306,10 @@ void WindowHost::beforeEnd(machine::Machine& machine) {
   if (impl_->capture) impl_->capture->frame(machine);
 }
 
-void WindowHost::audio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels) {
+void WindowHost::audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count,
+                       uint32_t rate_hz, int channels) {
   if (impl_->capture) impl_->capture->audio(bytes, count, rate_hz, channels);
-  const machine::Nanoseconds emulated_ns = impl_->shown_machine ? impl_->shown_machine->now() : 0;
-  impl_->audio.play(bytes, count, rate_hz, channels, emulated_ns, impl_->wallNs());
+  impl_->audio.play(bytes, count, rate_hz, channels, machine.now(), impl_->wallNs());
 }
 
 }  // namespace morvo::host

@@ -28,7 +28,8 @@ class WindowHost : public machine::Frontend {
   void beforeModeChange(machine::Machine& machine) override;
   void beforeEnd(machine::Machine& machine) override;
   bool personAtKeyboard() const override { return true; }
-  void audio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels) override;
+  void audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
+             int channels) override;
 
  private:
   struct Impl;

@@ -22,9 +22,10 @@ class Frontend {
   virtual void beforeEnd(Machine& /*machine*/) {}
   // True while a person can still type keys that are not scripted.
   virtual bool personAtKeyboard() const { return false; }
-  // The card played `count` bytes of 8-bit unsigned PCM at `rate_hz`.
-  virtual void audio(const uint8_t* /*bytes*/, std::size_t /*count*/, uint32_t /*rate_hz*/,
-                     int /*channels*/) {}
+  // The card played `count` bytes of 8-bit unsigned PCM at `rate_hz`, the
+  // last of them now.
+  virtual void audio(Machine& /*machine*/, const uint8_t* /*bytes*/, std::size_t /*count*/,
+                     uint32_t /*rate_hz*/, int /*channels*/) {}
 };
 
 // Thrown by a frontend when the person closed the window: the run stops at

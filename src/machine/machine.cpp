@@ -22,7 +22,7 @@ Machine::Machine(MachineConfig config)
         SoundBlaster::Wiring{.base_port = config_.sb_port, .dma_channel = config_.sb_dma}, dma_,
         pic_, now_,
         [this](const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels) {
-          if (frontend_) frontend_->audio(bytes, count, rate_hz, channels);
+          if (frontend_) frontend_->audio(*this, bytes, count, rate_hz, channels);
         });
     ports_.claim(config_.sb_port,
                  static_cast<uint16_t>(config_.sb_port + SoundBlaster::kPortSpan - 1),
@@ -72,7 +72,7 @@ void Machine::scheduleNext() {
 }
 
 bool Machine::keyMayArrive() const {
-  return key_schedule_.pending() || personAtKeyboard();
+  return !keyboard_.empty() || key_schedule_.pending() || personAtKeyboard();
 }
 
 void Machine::addTimedDevice(TimedDevice* device) {

@@ -67,8 +67,8 @@ class Machine {
 
   // The time of day on the DOS clock now.
   TimeOfDay timeOfDay() const { return clock_.timeAt(now_); }
-  // True when a key can still arrive: one is scripted for later, or a person
-  // sits at the keyboard.
+  // True when a key can still be read: one waits in the buffer, one is
+  // scripted for later, or a person sits at the keyboard.
   bool keyMayArrive() const;
   bool personAtKeyboard() const { return frontend_ && frontend_->personAtKeyboard(); }
 

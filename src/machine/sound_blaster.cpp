@@ -1,7 +1,6 @@
 #include "machine/sound_blaster.hpp"
 
 #include <algorithm>
-
 #include <utility>
 
 namespace morvo::machine {

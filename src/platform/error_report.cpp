@@ -39,7 +39,7 @@ void reportRunTimeError(const RunTimeError& error) {
     m.keyboard().flush();
     // With no key to come (a headless run without one scripted), the report
     // does not wait for one.
-    if (!m.keyboard().empty() || m.keyMayArrive()) waitKey();
+    if (m.keyMayArrive()) waitKey();
     consoleLineEnd();
   }
   endProgram(EndReason::error);

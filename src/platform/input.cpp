@@ -47,7 +47,7 @@ Key waitKey() {
     Key key = fromBuffer(m);
     if (!key.empty()) return key;
     // Nothing will ever be typed: the run ends as at the end of input.
-    if (m.keyboard().empty() && !m.keyMayArrive()) endProgram(EndReason::eof);
+    if (!m.keyMayArrive()) endProgram(EndReason::eof);
     // With nobody at the keyboard only the next scripted key can end the
     // wait: the polls until then would change nothing but the clock.
     if (m.keyboard().empty() && !m.personAtKeyboard()) {

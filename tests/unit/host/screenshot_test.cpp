@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every pixel different from its neighbours, so that a misplaced one shows.
-std::vector<uint8_t> pattern(ImageSize size) {
+std::vector<uint8_t> pattern(ViewSize size) {
   std::vector<uint8_t> rgb;
   for (int y = 0; y < size.height; ++y) {
     for (int x = 0; x < size.width; ++x) {
@@ -32,8 +32,8 @@ const uint8_t* pixelAt(const std::vector<uint8_t>& rgb, int width, int x, int y)
 }
 
 struct SizeCase {
-  ImageSize native;
-  ImageSize shown;
+  ViewSize native;
+  ViewSize shown;
 };
 
 TEST(ScreenshotSize, ShowsEveryModeAtFourToThree) {
@@ -43,15 +43,15 @@ TEST(ScreenshotSize, ShowsEveryModeAtFourToThree) {
       {{640, 400}, {1280, 960}},
   };
   for (const SizeCase& c : cases) {
-    const ImageSize shown = screenshotSize(c.native);
+    const ViewSize shown = screenshotSize(c.native);
     EXPECT_EQ(shown, c.shown) << c.native.width << "x" << c.native.height;
     EXPECT_EQ(shown.width * 3, shown.height * 4);
   }
 }
 
 TEST(ScaleNearest, Mode13hPixelsBecomeWholeFiveBySixBlocks) {
-  const ImageSize from{320, 200};
-  const ImageSize to{1600, 1200};
+  const ViewSize from{320, 200};
+  const ViewSize to{1600, 1200};
   const std::vector<uint8_t> source = pattern(from);
   const std::vector<uint8_t> scaled = scaleNearest(source, from, to);
   ASSERT_EQ(scaled.size(), 1600u * 1200u * 3u);
@@ -65,8 +65,8 @@ TEST(ScaleNearest, Mode13hPixelsBecomeWholeFiveBySixBlocks) {
 }
 
 TEST(ScaleNearest, TextRowsAllAppearInOrderTwoOrThreeTimesEach) {
-  const ImageSize from{640, 400};
-  const ImageSize to{1280, 960};
+  const ViewSize from{640, 400};
+  const ViewSize to{1280, 960};
   const std::vector<uint8_t> scaled = scaleNearest(pattern(from), from, to);
   ASSERT_EQ(scaled.size(), 1280u * 960u * 3u);
   std::vector<int> repeats(400, 0);
@@ -139,7 +139,7 @@ TEST(ClaimScreenshotPath, NothingWhenEveryNumberIsTaken) {
 }
 
 // libpng's own reader, independent of the writer.
-std::vector<uint8_t> readPng(const fs::path& path, ImageSize& size) {
+std::vector<uint8_t> readPng(const fs::path& path, ViewSize& size) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
@@ -156,9 +156,9 @@ TEST(SaveScreenshot, WritesThePictureAtFourToThree) {
   std::string error;
   const auto path = saveScreenshot(dir / "capture", source, {320, 200}, error);
   ASSERT_EQ(path, dir / "capture" / "morvo0000.png") << error;
-  ImageSize size;
+  ViewSize size;
   const std::vector<uint8_t> written = readPng(*path, size);
-  ASSERT_EQ(size, (ImageSize{1600, 1200}));
+  ASSERT_EQ(size, (ViewSize{1600, 1200}));
   EXPECT_EQ(written, scaleNearest(source, {320, 200}, {1600, 1200}));
 }
 

@@ -176,7 +176,8 @@ class AudioCollector : public machine::Frontend {
   int calls = 0;
 
   void refresh(machine::Machine&) override {}
-  void audio(const uint8_t* data, std::size_t count, uint32_t rate, int ch) override {
+  void audio(machine::Machine&, const uint8_t* data, std::size_t count, uint32_t rate,
+             int ch) override {
     bytes.insert(bytes.end(), data, data + count);
     rate_hz = rate;
     channels = ch;
