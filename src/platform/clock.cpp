@@ -9,6 +9,10 @@ float timeOfDay() {
   machine::Machine& m = pc();
   const machine::TimeOfDay t = m.timeOfDay();
   m.charge(m.costs().clock_read_ns);
+  return secondsOfDay(t);
+}
+
+float secondsOfDay(const machine::TimeOfDay& t) {
   const long hundredths = ((t.hours * 60L + t.minutes) * 60L + t.seconds) * 100L + t.hundredths;
   return static_cast<float>(static_cast<double>(hundredths) / 100.0);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
 #include "unit/gif/gif_files.hpp"
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GiflibCase{"Interlaced2Rows", pictureOf(8, 20, 20, 200, 2, true, 7)},
                       GiflibCase{"Interlaced3Rows", pictureOf(8, 20, 20, 200, 3, true, 7)},
                       GiflibCase{"Interlaced4Rows", pictureOf(8, 20, 20, 200, 4, true, 7)}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+    test::caseName<GiflibCase>);
 
 TEST(GifE2e, ShippedPictureIsHeldAsGiflibDecodesIt) {
   const std::filesystem::path shipped =
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MagickCase{"Pattern2Interlaced",
                                  "-size 97x61 pattern:checkerboard -colors 2 -interlace GIF"},
                       MagickCase{"Wider", "-size 400x230 -seed 3 plasma:green-white -colors 32"}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+    test::caseName<MagickCase>);
 
 std::vector<uint8_t> handMadeFile(const CodeWriter& codes, int width, int height) {
   return GifBytes{}

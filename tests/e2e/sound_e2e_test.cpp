@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
 
@@ -135,11 +136,6 @@ std::string quoted(const std::filesystem::path& p) {
   return "'" + p.string() + "'";
 }
 
-template <typename Case>
-std::string nameOf(const ::testing::TestParamInfo<Case>& param) {
-  return param.param.name;
-}
-
 struct MadeFile {
   const char* name;
   std::string command;  // writes OUT; empty for the shipped sound
@@ -209,7 +205,8 @@ TEST_P(SoundCapture, AudioIsTheDataOfThePlayedFileAtTheCardsRate) {
   EXPECT_EQ(readFile(r.data() / kSoundFile), file) << "the file is read, not changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, SoundCapture, ::testing::ValuesIn(kMadeFiles), nameOf<MadeFile>);
+INSTANTIATE_TEST_SUITE_P(Writers, SoundCapture, ::testing::ValuesIn(kMadeFiles),
+                         test::caseName<MadeFile>);
 
 TEST(SoundE2e, FileShorterThanItsDataLengthPlaysZeros) {
   std::vector<uint8_t> file =
@@ -315,7 +312,8 @@ TEST_P(SoundFailure, ShowsItsMessageAndExitCode) {
   EXPECT_EQ(readFile(r.data() / kSoundFile), *sound);
 }
 
-INSTANTIATE_TEST_SUITE_P(Causes, SoundFailure, ::testing::ValuesIn(kFailures), nameOf<Failure>);
+INSTANTIATE_TEST_SUITE_P(Causes, SoundFailure, ::testing::ValuesIn(kFailures),
+                         test::caseName<Failure>);
 
 TEST(SoundE2e, MissingSoundFileIsCreatedEmptyAndReported) {
   SoundRun r;

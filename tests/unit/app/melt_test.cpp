@@ -44,7 +44,6 @@ MeltRun melt(const std::vector<machine::Keystroke>& typed_before,
              std::vector<machine::KeySchedule::Entry> scripted = {}) {
   test::TestPc pc;
   pc.config.keys = std::move(scripted);
-  pc.trace.record_ports = false;
   pc.build();
   PictureKeeper keeper;
   keeper.machine = &pc.pc();

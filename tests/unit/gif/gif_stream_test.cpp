@@ -10,6 +10,7 @@
 #include "gif/gif_picture.hpp"
 #include "gif/gif_state.hpp"
 #include "platform/display.hpp"
+#include "support/case_name.hpp"
 #include "support/harness.hpp"
 #include "unit/gif/gif_files.hpp"
 #include "unit/gif/picture_run.hpp"
@@ -112,7 +113,7 @@ TEST_P(RejectedFile, PrintsItsMessageAtTheTopLeftAndEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gif, RejectedFile, ::testing::ValuesIn(rejections()),
-                         [](const auto& test_case) { return std::string(test_case.param.name); });
+                         test::caseName<Rejection>);
 
 TEST(GifFile, MissingIsCreatedEmptyAndRefused) {
   TestPc pc;
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Cut{"BeforeCodeSize", 44, EndReason::error, "Illegal function call"},
                       Cut{"BeforeData", 45, EndReason::error, "Illegal function call"},
                       Cut{"InData", 47, EndReason::error, "Illegal function call"}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+    test::caseName<Cut>);
 
 TEST(GifPalette, TwoColourMapWritesTwoEntriesDividedByFour) {
   TestPc pc;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gif/gif_state.hpp"
+#include "support/case_name.hpp"
 #include "support/harness.hpp"
 #include "unit/gif/gif_files.hpp"
 #include "unit/gif/picture_run.hpp"
@@ -114,7 +115,7 @@ TEST_P(GiflibPictures, DecodeAsGiflibDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gif, GiflibPictures, ::testing::ValuesIn(pictureCases()),
-                         [](const auto& test_case) { return std::string(test_case.param.name); });
+                         test::caseName<PictureCase>);
 
 TEST(GifDecoder, WithoutGlobalMapDrawsIndicesOnTheDefaultPalette) {
   const std::vector<uint8_t> file =
@@ -267,7 +268,7 @@ TEST_P(HandMadeStreams, DrawWhatTheCodesSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gif, HandMadeStreams, ::testing::ValuesIn(streamCases()),
-                         [](const auto& test_case) { return std::string(test_case.param.name); });
+                         test::caseName<StreamCase>);
 
 // Pixel codes that fill the table from 258 to 4095 while the width grows
 // from 9 to 12 bits, then a few codes against the full table.

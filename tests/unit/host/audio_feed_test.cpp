@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "support/case_name.hpp"
+
 namespace morvo::host {
 namespace {
 
@@ -61,13 +63,14 @@ TEST_P(AudioFeedIdle, IsHeardAsSilenceOnlyWithinASound) {
   EXPECT_EQ(feed.take(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gaps, AudioFeedIdle,
-    testing::Values(IdleCase{"OneSample", kMs / 10, 0}, IdleCase{"AtTheJoinLimit", 2 * kMs, 0},
-                    IdleCase{"TenMilliseconds", 10 * kMs, 100},
-                    IdleCase{"JustBelowTheEnd", 249 * kMs, 2490},
-                    IdleCase{"ANewSound", 250 * kMs, 0}, IdleCase{"LongAfter", 5000 * kMs, 0}),
-    [](const testing::TestParamInfo<IdleCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gaps, AudioFeedIdle,
+                         testing::Values(IdleCase{"OneSample", kMs / 10, 0},
+                                         IdleCase{"AtTheJoinLimit", 2 * kMs, 0},
+                                         IdleCase{"TenMilliseconds", 10 * kMs, 100},
+                                         IdleCase{"JustBelowTheEnd", 249 * kMs, 2490},
+                                         IdleCase{"ANewSound", 250 * kMs, 0},
+                                         IdleCase{"LongAfter", 5000 * kMs, 0}),
+                         test::caseName<IdleCase>);
 
 TEST(AudioFeed, StereoSilenceIsWholeFrames) {
   AudioFeed feed(kRate, 2);

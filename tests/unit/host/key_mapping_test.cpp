@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/case_name.hpp"
+
 namespace morvo::host {
 namespace {
 
@@ -16,11 +18,6 @@ struct KeyCase {
   uint16_t modifiers = KMOD_NONE;
   std::optional<Keystroke> expected;
 };
-
-template <typename Case>
-std::string nameOf(const testing::TestParamInfo<Case>& test) {
-  return test.param.name;
-}
 
 const KeyCase kKeyCases[] = {
     {"Enter", SDLK_RETURN, KMOD_NONE, Keystroke{13, 28}},
@@ -63,7 +60,8 @@ TEST_P(KeystrokeForKey, GivesTheKeyboardBiosEntry) {
   EXPECT_EQ(keystrokeForKey(c.key, c.modifiers), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeystrokeForKey, testing::ValuesIn(kKeyCases), nameOf<KeyCase>);
+INSTANTIATE_TEST_SUITE_P(Keys, KeystrokeForKey, testing::ValuesIn(kKeyCases),
+                         test::caseName<KeyCase>);
 
 TEST(KeystrokeForKey, FunctionKeysF1ToF10AreScanCodes59To68) {
   for (int i = 0; i < 10; ++i) {
@@ -99,7 +97,8 @@ TEST_P(HostActionFor, KeepsOnlyTheHostKeys) {
   EXPECT_EQ(hostActionFor(c.key, c.modifiers), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, HostActionFor, testing::ValuesIn(kActionCases), nameOf<ActionCase>);
+INSTANTIATE_TEST_SUITE_P(Keys, HostActionFor, testing::ValuesIn(kActionCases),
+                         test::caseName<ActionCase>);
 
 std::vector<uint8_t> characters(std::string_view utf8) {
   std::vector<uint8_t> codes;
@@ -196,7 +195,7 @@ TEST_P(KeystrokesForTextUntypable, LeavesOutWhatCannotBeTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, KeystrokesForTextUntypable, testing::ValuesIn(kUntypableText),
-                         nameOf<TextCase>);
+                         test::caseName<TextCase>);
 
 }  // namespace
 }  // namespace morvo::host

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
 #include "support/harness.hpp"
 
@@ -47,10 +48,19 @@ TEST(TraceWriter, WritesOneJsonObjectPerEvent) {
 }
 
 TEST(TraceWriter, ClockValuesRoundTripInSinglePrecision) {
-  for (const float v : {43200.0546875f, 0.1f, 86399.99f, 1e-7f}) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-    EXPECT_EQ(std::strtof(text, nullptr), v);
+  const float values[] = {43200.0546875f, 0.1f, 86399.99f, 1e-7f};
+  test::TempDir dir;
+  TraceWriter w;
+  ASSERT_TRUE(w.open((dir / "t.jsonl").string()));
+  for (const float v : values) w.block(0, 1, 0, 0, v, v);
+  w.close();
+  const auto l = lines(dir / "t.jsonl");
+  ASSERT_EQ(l.size(), std::size(values));
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    const std::size_t at = l[i].find("\"clock\":[");
+    ASSERT_NE(at, std::string::npos) << l[i];
+    const char* text = l[i].c_str() + at + 9;
+    EXPECT_EQ(std::strtof(text, nullptr), values[i]) << l[i];
   }
 }
 

@@ -221,12 +221,12 @@ TEST_F(SoundBlasterTest, SpeakerAndMasterVolumeShapeWhatIsHeard) {
 
 TEST_F(SoundBlasterTest, StereoBitPlaysFramesOfTwoBytesAtHalfTheRate) {
   reset();
-  dsp({0xD1, 0x40, 233});
+  dsp({0xD1, 0x40, kFastTimeConstant});
   mixer(0x22, 0xF0);  // left at full, right silent
   mixer(0x0E, 0x22);
   programDma({0x10, 0x20, 0x30, 0x40});
   dsp({0x14, 0x03, 0x00});
-  advanceBy(4 * 23 * kMicrosecond);
+  advanceBy(4 * kFastPeriod);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].channels, 2);
   EXPECT_EQ(runs[0].rate_hz, 43478u / 2);
@@ -235,13 +235,13 @@ TEST_F(SoundBlasterTest, StereoBitPlaysFramesOfTwoBytesAtHalfTheRate) {
 
 TEST_F(SoundBlasterTest, HighSpeedBlockTakesNoCommandUntilItEnds) {
   reset();
-  dsp({0xD1, 0x40, 233, 0x48, 0x02, 0x00});
+  dsp({0xD1, 0x40, kFastTimeConstant, 0x48, 0x02, 0x00});
   programDma({0x01, 0x02, 0x03});
   EXPECT_EQ(in(0x0C) & 0x80, 0);
   dsp({0x91});
   EXPECT_EQ(in(0x0C) & 0x80, 0x80);
   dsp({0xD3});  // lost: the DSP is busy
-  advanceBy(3 * 23 * kMicrosecond);
+  advanceBy(3 * kFastPeriod);
   EXPECT_EQ(in(0x0C) & 0x80, 0);
   EXPECT_EQ(played(), (std::vector<uint8_t>{0x01, 0x02, 0x03}));
   EXPECT_EQ(dma.readPort(0x08) & 0x02, 0x02);

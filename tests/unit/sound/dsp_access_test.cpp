@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.hpp"
 #include "sound/sound_state.hpp"
 #include "sound_fixture.hpp"
 
@@ -16,9 +17,7 @@ constexpr machine::Nanoseconds kSecond = 1'000'000'000;
 
 // The clock reading the program takes at `time`, without charging for it.
 float readingAt(const machine::Machine& m, machine::Nanoseconds time) {
-  const machine::TimeOfDay t = m.clock().timeAt(time);
-  const long hundredths = ((t.hours * 60L + t.minutes) * 60L + t.seconds) * 100L + t.hundredths;
-  return static_cast<float>(static_cast<double>(hundredths) / 100.0);
+  return platform::secondsOfDay(m.clock().timeAt(time));
 }
 
 TEST(ResetDsp, EmulatedCardAnswersAfterThePulse) {

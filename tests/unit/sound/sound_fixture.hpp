@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -13,22 +12,12 @@
 #include "machine/port_bus.hpp"
 #include "machine/trace_sink.hpp"
 #include "sound/sound_state.hpp"
+#include "support/case_name.hpp"
 #include "support/harness.hpp"
 
 #include <gtest/gtest.h>
 
 namespace morvo::test {
-
-// A test name from a case's `name`, with every character gtest does not
-// take made an underscore.
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& param) {
-  std::string name = param.param.name;
-  for (char& ch : name) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-}
 
 // The parts of a RIFF/WAVE file, in the order a writer puts them.
 struct WavLayout {
