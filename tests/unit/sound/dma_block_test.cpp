@@ -98,7 +98,10 @@ TEST(PlayDmaBlock, TransferLastsTheBlockAtTheCardsRate) {
     playDmaBlock(std::string(7053, 'x'), 7053, 11025, 11025, 1, 1);
     ended = pc.now();
   });
-  started = pc.log.accesses.at(pc.log.accesses.size() - 4).t;  // the last length byte
+  // From the length's high byte, which starts the transfer: 7052 = 1B8Ch.
+  const PortAccess* start = pc.log.firstOut(0x22C, 0x1B);
+  ASSERT_NE(start, nullptr);
+  started = start->t;
   const machine::Nanoseconds playing = 7053LL * 91 * 1000;
   EXPECT_GE(ended - started, playing);
   EXPECT_LT(ended - started, playing + 100'000);
