@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -11,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "../tests/unit/gif/gif_files.hpp"
 #include "gif/gif_picture.hpp"
 #include "gif/gif_state.hpp"
 #include "machine/machine.hpp"
 #include "platform/display.hpp"
 #include "platform/program.hpp"
+#include "tests/support/scratch_directory.hpp"
+#include "tests/unit/gif/gif_files.hpp"
 
 namespace {
 
@@ -33,22 +33,12 @@ std::vector<uint8_t> readFile(const std::filesystem::path& path) {
 }
 
 GifPicture pictureOf(int colour_bits, int width, int height, bool interlaced) {
-  GifPicture p;
-  p.colour_bits = colour_bits;
-  p.width = width;
-  p.height = height;
-  p.interlaced = interlaced;
-  p.pixels = morvo::test::patternPixels(width, height, 1 << colour_bits);
-  return p;
+  return morvo::test::patternPicture(colour_bits, 0, 0, width, height, interlaced, 0, 1);
 }
 
 std::vector<NamedFile> benchmarkFiles() {
   GifPicture noise = pictureOf(8, 320, 200, false);
-  uint32_t state = 5;
-  for (uint8_t& p : noise.pixels) {
-    state = state * 1664525u + 1013904223u;
-    p = static_cast<uint8_t>(state >> 24);
-  }
+  noise.pixels = morvo::test::noisePixels(noise.pixels.size(), 5);
   return {
       {"shipped", readFile(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / "vok^49.gif")},
       {"320x200_2colours", morvo::test::encodeWithGiflib(pictureOf(1, 320, 200, false))},
@@ -57,23 +47,9 @@ std::vector<NamedFile> benchmarkFiles() {
   };
 }
 
-// Where the emulated PC finds its picture during the benchmarks.
-struct ScratchDirectory {
-  std::filesystem::path path;
-
-  ScratchDirectory() {
-    std::string name = (std::filesystem::temp_directory_path() / "morvo-bench-gif-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) abort();
-    path = name;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 void decodeWithMorvo(benchmark::State& state, const std::vector<uint8_t>& file) {
-  const ScratchDirectory directory;
+  // Where the emulated PC finds its picture during the benchmark.
+  const morvo::test::ScratchDirectory directory("bench-gif");
   {
     std::ofstream out(directory.path / morvo::gif::kPictureFileName, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()),

@@ -2,25 +2,23 @@
 // decoded picture, a failure message or the run-time error report) on a
 // fresh headless PC, without a sanitizer report.
 
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "fuzz/scratch_directory.hpp"
 #include "gif/gif_picture.hpp"
 #include "gif/gif_state.hpp"
 #include "machine/machine.hpp"
 #include "platform/display.hpp"
 #include "platform/program.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 namespace {
 
 const std::filesystem::path& scratchDirectory() {
-  static const morvo::fuzz::ScratchDirectory directory("gif");
+  static const morvo::test::ScratchDirectory directory("fuzz-gif");
   return directory.path;
 }
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/scratch_directory.hpp"
 #include "machine/machine.hpp"
 #include "platform/program.hpp"
 #include "sound/sound_state.hpp"
 #include "sound/wav_header.hpp"
 #include "sound/wav_player.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr const char* kSoundFile = "brox.wav";
 constexpr int32_t kMaxPlayedBytes = 65536;
 
 const std::filesystem::path& scratchDirectory() {
-  static const morvo::fuzz::ScratchDirectory directory("wav");
+  static const morvo::test::ScratchDirectory directory("fuzz-wav");
   return directory.path;
 }
 

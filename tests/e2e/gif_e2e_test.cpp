@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,47 +14,20 @@
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
 #include "unit/gif/gif_files.hpp"
+#include "unit/sound/sound_fixture.hpp"
 
 namespace morvo::test {
 namespace {
 
 // A short 8-bit mono sound, so that the sound step passes quickly.
 std::vector<uint8_t> tinyWav() {
-  const uint32_t samples = 200;
-  const uint32_t rate_hz = 11025;
-  std::vector<uint8_t> wav;
-  const auto text = [&wav](const char* s) { wav.insert(wav.end(), s, s + 4); };
-  const auto u32 = [&wav](uint32_t v) {
-    for (int i = 0; i < 4; ++i) wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  const auto u16 = [&wav](uint16_t v) {
-    wav.push_back(static_cast<uint8_t>(v));
-    wav.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  text("RIFF");
-  u32(36 + samples);
-  text("WAVE");
-  text("fmt ");
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate_hz);
-  u32(rate_hz);
-  u16(1);
-  u16(8);
-  text("data");
-  u32(samples);
-  for (uint32_t i = 0; i < samples; ++i) wav.push_back(static_cast<uint8_t>(128 + (i % 16) * 4));
-  return wav;
-}
-
-uint8_t widen(uint8_t v) {
-  return static_cast<uint8_t>((v << 2) | (v >> 4));
+  WavLayout wav;
+  for (int i = 0; i < 200; ++i) wav.samples.push_back(static_cast<uint8_t>(128 + (i % 16) * 4));
+  return wavBytes(wav);
 }
 
 // What the held frame should show: giflib's picture through the DAC.
-Image expectedFrame(const std::vector<uint8_t>& file) {
-  const GiflibPicture reference = decodeWithGiflib(file);
+Image expectedFrame(const GiflibPicture& reference) {
   const std::vector<uint8_t> screen = expectedScreen(reference);
   const machine::Palette dac = expectedDac(reference);
   Image image{kScreenWidth, kScreenHeight, {}};
@@ -76,15 +48,8 @@ struct HeldPicture {
 HeldPicture showInBinary(const std::vector<uint8_t>& file) {
   TempDir dir;
   std::filesystem::create_directories(dir / "data");
-  {
-    std::ofstream gif(dir / "data" / "vok^49.gif", std::ios::binary);
-    gif.write(reinterpret_cast<const char*>(file.data()),
-              static_cast<std::streamsize>(file.size()));
-    const std::vector<uint8_t> wav = tinyWav();
-    std::ofstream sound(dir / "data" / "brox.wav", std::ios::binary);
-    sound.write(reinterpret_cast<const char*>(wav.data()),
-                static_cast<std::streamsize>(wav.size()));
-  }
+  dir.write("data/vok^49.gif", file);
+  dir.write("data/brox.wav", tinyWav());
   HeldPicture held;
   held.run = runBinary({"--headless", "--dir", (dir / "data").string(), "--capture",
                         (dir / "cap").string(), "--trace", (dir / "trace.jsonl").string(),
@@ -101,29 +66,20 @@ HeldPicture showInBinary(const std::vector<uint8_t>& file) {
 }
 
 void expectHeldAsGiflibDecodes(const std::vector<uint8_t>& file) {
-  ASSERT_TRUE(decodeWithGiflib(file).ok);
+  const GiflibPicture reference = decodeWithGiflib(file);
+  ASSERT_TRUE(reference.ok);
   const HeldPicture held = showInBinary(file);
   EXPECT_EQ(held.run.exit_code, 0) << held.run.standard_error;
   ASSERT_EQ(held.blocks, 3000u) << held.run.standard_error;
   ASSERT_EQ(held.frame.width, kScreenWidth);
   ASSERT_EQ(held.frame.height, kScreenHeight);
-  EXPECT_TRUE(held.frame == expectedFrame(file)) << "the held frame differs from giflib's decode";
+  EXPECT_TRUE(held.frame == expectedFrame(reference))
+      << "the held frame differs from giflib's decode";
 }
 
 GifPicture pictureOf(int colour_bits, int left, int top, int width, int height, bool interlaced,
                      int background) {
-  GifPicture p;
-  p.colour_bits = colour_bits;
-  p.left = left;
-  p.top = top;
-  p.width = width;
-  p.height = height;
-  p.interlaced = interlaced;
-  p.background = background;
-  p.screen_width = std::max(320, left + width);
-  p.screen_height = std::max(200, top + height);
-  p.pixels = patternPixels(width, height, 1 << colour_bits, 3);
-  return p;
+  return patternPicture(colour_bits, left, top, width, height, interlaced, background, 3);
 }
 
 struct GiflibCase {
@@ -180,8 +136,6 @@ TEST_P(MagickFiles, AreHeldAsGiflibDecodesThem) {
   const std::vector<uint8_t> file = dir.read("made.gif");
   ASSERT_GT(file.size(), 13u);
   ASSERT_EQ(std::string(file.begin(), file.begin() + 6), "GIF87a");
-  const GiflibPicture reference = decodeWithGiflib(file);
-  ASSERT_TRUE(reference.ok);
   expectHeldAsGiflibDecodes(file);
 }
 
@@ -198,14 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::caseName<MagickCase>);
 
 std::vector<uint8_t> handMadeFile(const CodeWriter& codes, int width, int height) {
-  return GifBytes{}
-      .signature()
-      .screen(320, 200, 0x87, 4)
-      .raw(rampMap(256))
-      .image(50, 60, width, height, 0, 8)
-      .data(codes.bytes())
-      .byte(0x3B)
-      .bytes;
+  return handMadeGif(4, 50, 60, width, height, 0, 8, codes.bytes());
 }
 
 TEST(GifE2e, ClearCodesInARowAreHeldAsGiflibDecodesThem) {

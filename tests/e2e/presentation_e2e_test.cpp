@@ -68,10 +68,6 @@ const Line kOpeningLines[] = {
     {" and he's damn funky!@#$", 7, 17, 9, 0.0, 7},
 };
 
-uint8_t widen(uint8_t v) {
-  return static_cast<uint8_t>((v << 2) | (v >> 4));
-}
-
 // The screen with `lines` drawn in the BIOS font in their final colours.
 Image expectedText(int width, int height, int cell_height, const machine::Palette& palette,
                    const std::vector<Line>& lines) {

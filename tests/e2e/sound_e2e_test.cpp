@@ -126,8 +126,8 @@ std::vector<uint8_t> readFile(const std::filesystem::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
-// Runs a shell command that writes `path`; false when the tool is missing
-// or fails.
+// Runs a shell command that writes a test file; false when the tool is
+// missing or fails.
 bool make(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }

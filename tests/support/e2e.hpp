@@ -37,6 +37,11 @@ struct Image {
 };
 Image readPng(const std::filesystem::path& path);
 
+// A 6-bit DAC component as a captured frame shows it in 8 bits.
+inline uint8_t widen(uint8_t v) {
+  return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
 // Capture frames in time order, with their emulated time in ms (a "-N"
 // suffix orders after its millisecond).
 struct Frame {

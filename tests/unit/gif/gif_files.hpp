@@ -78,6 +78,35 @@ inline std::vector<uint8_t> patternPixels(int width, int height, int colours, ui
   return pixels;
 }
 
+// Pixels of uniform noise over all 256 colours.
+inline std::vector<uint8_t> noisePixels(std::size_t count, uint32_t seed) {
+  std::vector<uint8_t> pixels(count);
+  uint32_t state = seed;
+  for (uint8_t& p : pixels) {
+    state = state * 1664525u + 1013904223u;
+    p = static_cast<uint8_t>(state >> 24);
+  }
+  return pixels;
+}
+
+// An image of patternPixels at (left, top), on a logical screen of at least
+// 320x200 that holds it.
+inline GifPicture patternPicture(int colour_bits, int left, int top, int width, int height,
+                                 bool interlaced, int background, uint32_t seed) {
+  GifPicture p;
+  p.colour_bits = colour_bits;
+  p.left = left;
+  p.top = top;
+  p.width = width;
+  p.height = height;
+  p.interlaced = interlaced;
+  p.background = background;
+  p.screen_width = std::max(kScreenWidth, left + width);
+  p.screen_height = std::max(kScreenHeight, top + height);
+  p.pixels = patternPixels(width, height, 1 << colour_bits, seed);
+  return p;
+}
+
 inline std::vector<uint8_t> encodeWithGiflib(const GifPicture& picture) {
   std::vector<uint8_t> out;
   const auto write = [](GifFileType* gif, const GifByteType* data, int length) {
@@ -167,6 +196,20 @@ struct GifBytes {
     return byte(0);
   }
 };
+
+// A 256-colour file around a hand-made code stream, on a 320x200 screen.
+inline std::vector<uint8_t> handMadeGif(int background, int left, int top, int width, int height,
+                                        int flags, int min_code_size,
+                                        const std::vector<uint8_t>& code_bytes) {
+  return GifBytes{}
+      .signature()
+      .screen(kScreenWidth, kScreenHeight, 0x87, background)
+      .raw(rampMap(256))
+      .image(left, top, width, height, flags, min_code_size)
+      .data(code_bytes)
+      .byte(0x3B)
+      .bytes;
+}
 
 // Packs codes least significant bit first, each at the width a GIF decoder
 // reads it at: the width grows once the entry at 2^width - 1 has been added,

@@ -23,14 +23,7 @@ constexpr int kBackground = 200;
 // A 256-colour file around a hand-made code stream.
 std::vector<uint8_t> handMadeGif(int left, int top, int width, int height, int flags,
                                  int min_code_size, const std::vector<uint8_t>& code_bytes) {
-  return GifBytes{}
-      .signature()
-      .screen(320, 200, 0x87, kBackground)
-      .raw(rampMap(256))
-      .image(left, top, width, height, flags, min_code_size)
-      .data(code_bytes)
-      .byte(0x3B)
-      .bytes;
+  return test::handMadeGif(kBackground, left, top, width, height, flags, min_code_size, code_bytes);
 }
 
 // Background everywhere, `pixels` row by row from (left, top).
@@ -58,27 +51,13 @@ struct PictureCase {
 
 GifPicture picture(int colour_bits, int left, int top, int width, int height, bool interlaced,
                    int background = 5) {
-  GifPicture p;
-  p.colour_bits = colour_bits;
-  p.left = left;
-  p.top = top;
-  p.width = width;
-  p.height = height;
-  p.interlaced = interlaced;
-  p.background = background;
-  p.screen_width = std::max(320, left + width);
-  p.screen_height = std::max(200, top + height);
-  p.pixels = patternPixels(width, height, 1 << colour_bits, static_cast<uint32_t>(width * height));
-  return p;
+  return patternPicture(colour_bits, left, top, width, height, interlaced, background,
+                        static_cast<uint32_t>(width * height));
 }
 
 std::vector<PictureCase> pictureCases() {
   GifPicture noise = picture(8, 0, 0, 320, 200, false);
-  uint32_t state = 99;
-  for (uint8_t& p : noise.pixels) {
-    state = state * 1664525u + 1013904223u;
-    p = static_cast<uint8_t>(state >> 24);
-  }
+  noise.pixels = noisePixels(noise.pixels.size(), 99);
   return {
       {"Full320x200", picture(8, 0, 0, 320, 200, false)},
       {"Full320x200Interlaced", picture(8, 0, 0, 320, 200, true)},

@@ -4,16 +4,17 @@
 #include <filesystem>
 #include <string>
 
-namespace morvo::fuzz {
+namespace morvo::test {
 
-// One scratch directory per fuzzing process, removed when it exits: the
-// presentation reads its files from there.
+// A scratch directory for a process that has no test fixture (a fuzzer, a
+// benchmark), named after `tag` and removed with it: the presentation reads
+// its files from there.
 struct ScratchDirectory {
   std::filesystem::path path;
 
   explicit ScratchDirectory(const std::string& tag) {
     std::string name =
-        (std::filesystem::temp_directory_path() / ("morvo-fuzz-" + tag + "-XXXXXX")).string();
+        (std::filesystem::temp_directory_path() / ("morvo-" + tag + "-XXXXXX")).string();
     if (mkdtemp(name.data()) == nullptr) abort();
     path = name;
   }
@@ -23,4 +24,4 @@ struct ScratchDirectory {
   }
 };
 
-}  // namespace morvo::fuzz
+}  // namespace morvo::test
