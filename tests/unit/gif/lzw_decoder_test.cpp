@@ -259,33 +259,40 @@ struct FullTableStream {
     codes.code(value);
     pixels.push_back(value);
   }
+  // A table code of the filled table: entry 258 + i is pixel i followed by
+  // pixel i + 1.
+  void entry(int code) {
+    codes.code(code);
+    const auto i = static_cast<std::size_t>(code - 258);
+    pixels.push_back(pixels[i]);
+    pixels.push_back(pixels[i + 1]);
+  }
   FullTableStream() {
     codes.clear();
     for (int i = 0; codes.nextCode() < 4096; ++i) literal((i * 7 + 3) % 256);
+  }
+  // Fills the last 64-pixel row with `filler`, ends the stream and decodes
+  // it as a 64-pixel-wide image: drawn as written, and as giflib draws it.
+  void expectDrawn(TestPc& pc, int filler) {
+    while (pixels.size() % 64 != 0) literal(filler);
+    codes.end();
+    const int height = static_cast<int>(pixels.size() / 64);
+    const std::vector<uint8_t> file = handMadeGif(0, 0, 64, height, 0, 8, codes.bytes());
+    const PictureRun run = runPicture(pc, file);
+    ASSERT_EQ(run.reason, EndReason::normal);
+    EXPECT_EQ(run.screen(), screenWith(0, 0, 64, pixels));
+    const GiflibPicture reference = decodeWithGiflib(file);
+    ASSERT_TRUE(reference.ok);
+    EXPECT_EQ(run.screen(), expectedScreen(reference));
   }
 };
 
 TEST(GifDecoder, CodeWidthGrowsAfterEntries511And1023And2047) {
   FullTableStream stream;
   EXPECT_EQ(stream.pixels.size(), 4096u - 258u + 1u);
-  // Entry 258 + i is pixel i followed by pixel i + 1.
-  const int last_entry = 4095;
-  const std::size_t i = last_entry - 258;
-  stream.codes.code(last_entry);
-  stream.pixels.push_back(stream.pixels[i]);
-  stream.pixels.push_back(stream.pixels[i + 1]);
-  while (stream.pixels.size() % 64 != 0) stream.literal(1);
-  stream.codes.end();
-  const int height = static_cast<int>(stream.pixels.size() / 64);
-  const std::vector<uint8_t> file = handMadeGif(0, 0, 64, height, 0, 8, stream.codes.bytes());
-
+  stream.entry(4095);
   TestPc pc;
-  const PictureRun run = runPicture(pc, file);
-  ASSERT_EQ(run.reason, EndReason::normal);
-  EXPECT_EQ(run.screen(), screenWith(0, 0, 64, stream.pixels));
-  const GiflibPicture reference = decodeWithGiflib(file);
-  ASSERT_TRUE(reference.ok);
-  EXPECT_EQ(run.screen(), expectedScreen(reference));
+  ASSERT_NO_FATAL_FAILURE(stream.expectDrawn(pc, 1));
   EXPECT_EQ(gif::gifState.lzw.nextCode, 4096);
   EXPECT_EQ(gif::gifState.lzw.codeSize, 12);
 }
@@ -294,16 +301,10 @@ TEST(GifDecoder, CodeWidthGrowsAfterEntries511And1023And2047) {
 // a clear code, after which they are 9 bits again and the table refills.
 TEST(GifDecoder, FullTableWaitsForAClearCode) {
   FullTableStream stream;
-  for (const int code : {300, 258, 42, 4095}) {
-    stream.codes.code(code);
-    if (code < 256) {
-      stream.pixels.push_back(code);
-    } else {
-      const std::size_t i = static_cast<std::size_t>(code - 258);
-      stream.pixels.push_back(stream.pixels[i]);
-      stream.pixels.push_back(stream.pixels[i + 1]);
-    }
-  }
+  stream.entry(300);
+  stream.entry(258);
+  stream.literal(42);
+  stream.entry(4095);
   EXPECT_EQ(stream.codes.width(), 12);
   stream.codes.clear();
   stream.literal(17);
@@ -312,18 +313,8 @@ TEST(GifDecoder, FullTableWaitsForAClearCode) {
   stream.pixels.push_back(17);
   stream.pixels.push_back(18);
   EXPECT_EQ(stream.codes.width(), 9);
-  while (stream.pixels.size() % 64 != 0) stream.literal(2);
-  stream.codes.end();
-  const int height = static_cast<int>(stream.pixels.size() / 64);
-  const std::vector<uint8_t> file = handMadeGif(0, 0, 64, height, 0, 8, stream.codes.bytes());
-
   TestPc pc;
-  const PictureRun run = runPicture(pc, file);
-  ASSERT_EQ(run.reason, EndReason::normal);
-  EXPECT_EQ(run.screen(), screenWith(0, 0, 64, stream.pixels));
-  const GiflibPicture reference = decodeWithGiflib(file);
-  ASSERT_TRUE(reference.ok);
-  EXPECT_EQ(run.screen(), expectedScreen(reference));
+  stream.expectDrawn(pc, 2);
 }
 
 TEST(GifDecoder, FullScreenStopsAfterRow199WithoutReadingTheEndCode) {
