@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/timed_waits.hpp"
 #include "platform/ports.hpp"
@@ -27,15 +28,19 @@ struct Block {
 
 struct Played {
   platform::EndReason end = platform::EndReason::normal;
+  // Emulated time when playDmaBlock was called and when it returned.
+  machine::Nanoseconds started = 0;
+  machine::Nanoseconds ended = 0;
   std::vector<PortAccess> outs;
   std::vector<PortAccess> accesses;
   std::vector<uint8_t> heard;
   std::vector<std::string> messages;
 };
 
-Played play(const Block& b, const std::vector<uint8_t>& samples = {}) {
+// One block on a fresh PC; `before` runs on the program's side first.
+Played play(const Block& b, const std::vector<uint8_t>& samples = {},
+            const std::function<void()>& before = {}) {
   test::SoundPc pc;
-  pc.build();
   std::string buffer(static_cast<std::size_t>(b.length), '\x80');
   for (std::size_t i = 0; i < samples.size() && i < buffer.size(); ++i) {
     buffer[i] = static_cast<char>(samples[i]);
@@ -45,7 +50,10 @@ Played play(const Block& b, const std::vector<uint8_t>& samples = {}) {
     soundState.blaster.portBase = 0x220;
     soundState.blaster.dmaChannel = b.dmaChannel;
     if (!samples.empty()) writeDsp(0xD1);
+    if (before) before();
+    p.started = pc.now();
     playDmaBlock(buffer, b.length, b.sampleRate, b.byteRate, b.channels, b.blockNumber);
+    p.ended = pc.now();
   });
   p.outs = pc.log.outs();
   p.accesses = pc.log.accesses;
@@ -88,33 +96,17 @@ TEST(PlayDmaBlock, FirstBlockWritesEveryPortInOrder) {
 }
 
 TEST(PlayDmaBlock, TransferLastsTheBlockAtTheCardsRate) {
-  test::SoundPc pc;
-  pc.build();
-  machine::Nanoseconds started = 0;
-  machine::Nanoseconds ended = 0;
-  pc.run([&] {
-    soundState.blaster.portBase = 0x220;
-    soundState.blaster.dmaChannel = 1;
-    playDmaBlock(std::string(7053, 'x'), 7053, 11025, 11025, 1, 1);
-    ended = pc.now();
-  });
+  const Played p = play({.length = 7053});
   // From the length's high byte, which starts the transfer: 7052 = 1B8Ch.
-  const PortAccess* start = pc.log.firstOut(0x22C, 0x1B);
-  ASSERT_NE(start, nullptr);
-  started = start->t;
+  const auto start = std::find(p.outs.begin(), p.outs.end(), outTo(0x22C, 0x1B));
+  ASSERT_NE(start, p.outs.end());
   const machine::Nanoseconds playing = 7053LL * 91 * 1000;
-  EXPECT_GE(ended - started, playing);
-  EXPECT_LT(ended - started, playing + 100'000);
+  EXPECT_GE(p.ended - start->t, playing);
+  EXPECT_LT(p.ended - start->t, playing + 100'000);
 }
 
 TEST(PlayDmaBlock, EndOfAnEarlierTransferNobodyReadDoesNotEndTheWait) {
-  test::SoundPc pc;
-  pc.build();
-  machine::Nanoseconds started = 0;
-  machine::Nanoseconds ended = 0;
-  pc.run([&] {
-    soundState.blaster.portBase = 0x220;
-    soundState.blaster.dmaChannel = 1;
+  const Played p = play({.length = 7053, .blockNumber = 2}, {}, [] {
     // A one-byte transfer on channel 1 whose terminal count stays unread.
     for (const auto& [port, value] :
          std::initializer_list<std::pair<uint16_t, uint8_t>>{{0x0A, 5},
@@ -130,11 +122,8 @@ TEST(PlayDmaBlock, EndOfAnEarlierTransferNobodyReadDoesNotEndTheWait) {
     }
     for (const int16_t b : {0x40, 165, 0x14, 0, 0}) writeDsp(b);
     app::waitSeconds(0.1);
-    started = pc.now();
-    playDmaBlock(std::string(7053, 'x'), 7053, 11025, 11025, 1, 2);
-    ended = pc.now();
   });
-  EXPECT_GE(ended - started, 7053LL * 91 * 1000);
+  EXPECT_GE(p.ended - p.started, 7053LL * 91 * 1000);
 }
 
 TEST(PlayDmaBlock, CardHearsExactlyTheBlock) {

@@ -111,12 +111,13 @@ inline std::ostream& operator<<(std::ostream& os, const PortAccess& a) {
   return os << text;
 }
 
-class PortLog : public machine::TraceSink {
+// The trace with the port accesses kept apart, in order, repeated reads
+// folded.
+class PortLog : public RecordingTrace {
  public:
   std::vector<PortAccess> accesses;
-  std::vector<std::string> opened;
 
-  void open(machine::Nanoseconds, const std::string& name, int) override { opened.push_back(name); }
+  PortLog() { record_ports = false; }
 
   void out(machine::Nanoseconds t, uint16_t port, uint8_t value) override {
     accesses.push_back({true, port, value, 1, t});

@@ -29,7 +29,7 @@ struct Playback {
   std::vector<PortAccess> outs;
   std::vector<uint8_t> heard;
   std::vector<std::string> messages;
-  std::vector<std::string> opened;
+  std::vector<test::Event> opened;
 };
 
 Playback playFile(test::SoundPc& pc, const std::optional<std::vector<uint8_t>>& file) {
@@ -40,7 +40,7 @@ Playback playFile(test::SoundPc& pc, const std::optional<std::vector<uint8_t>>& 
   p.outs = pc.log.outs();
   p.heard = pc.audio.bytes;
   p.messages = pc.pc.messages;
-  p.opened = pc.log.opened;
+  p.opened = pc.log.only("open");
   return p;
 }
 
@@ -247,10 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Causes, PlayWavFailure, ::testing::ValuesIn(kFailures),
 
 TEST(PlayWav, MessageIsPrintedWithALineEndAtTheCursor) {
   test::SoundPc pc(std::vector<std::string>{});
-  pc.build();
-  pc.pc.pc().setTrace(&pc.pc.trace);
   pc.run([] { playWav("brox.wav"); });
-  const std::vector<test::Event> prints = pc.pc.trace.only("print");
+  const std::vector<test::Event> prints = pc.log.only("print");
   ASSERT_EQ(prints.size(), 1u);
   EXPECT_EQ(prints[0].text, kNoBlasterMessage);
   EXPECT_TRUE(prints[0].flag);
