@@ -44,6 +44,13 @@ class RecordingTrace : public machine::TraceSink {
   std::vector<Event> only(const std::string& ev) const;
 };
 
+// The first `count` bytes of the mode-13h frame buffer window.
+inline std::vector<uint8_t> windowBytes(const machine::Vga& vga, std::size_t count) {
+  std::vector<uint8_t> bytes(count);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = vga.windowByte(static_cast<uint16_t>(i));
+  return bytes;
+}
+
 // A scratch directory, removed at the end of the test.
 class TempDir {
  public:

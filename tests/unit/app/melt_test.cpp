@@ -21,9 +21,7 @@ struct PictureKeeper : test::RecordingTrace {
   void block(machine::Nanoseconds t, int step, int x, int y, float c1, float c2) override {
     RecordingTrace::block(t, step, x, y, c1, c2);
     if (step != kMeltSteps) return;
-    for (int i = 0; i < 64000; ++i) {
-      picture.push_back(machine->vga().windowByte(static_cast<uint16_t>(i)));
-    }
+    picture = test::windowBytes(machine->vga(), 64000);
   }
 };
 
@@ -56,8 +54,7 @@ MeltRun melt(const std::vector<machine::Keystroke>& typed_before,
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x) pc.pc().vga().setPixel(x, y, patternAt(x, y));
     }
-    for (int i = 0; i < 64000; ++i)
-      run.before.push_back(pc.pc().vga().windowByte(static_cast<uint16_t>(i)));
+    run.before = test::windowBytes(pc.pc().vga(), 64000);
     for (const auto& k : typed_before) pc.pc().keyboard().type(k);
     meltPicture();
   });

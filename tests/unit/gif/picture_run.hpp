@@ -29,9 +29,7 @@ inline PictureRun runPicture(TestPc& pc, const std::vector<uint8_t>& file) {
   PictureRun run;
   const auto keep = [&run] {
     const machine::Vga& vga = platform::pc().vga();
-    for (uint32_t offset = 0; offset < 65536; ++offset) {
-      run.window.push_back(vga.windowByte(static_cast<uint16_t>(offset)));
-    }
+    run.window = windowBytes(vga, 65536);
     run.dac = vga.dac();
   };
   // The window is kept before the program's end returns the display to text

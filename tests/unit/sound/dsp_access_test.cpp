@@ -13,7 +13,7 @@ using test::PortAccess;
 using test::ScriptedCard;
 using test::SoundPc;
 
-constexpr machine::Nanoseconds kSecond = 1'000'000'000;
+constexpr machine::Nanoseconds kSecond = machine::kNanosecondsPerSecond;
 
 // The clock reading the program takes at `time`, without charging for it.
 float readingAt(const machine::Machine& m, machine::Nanoseconds time) {

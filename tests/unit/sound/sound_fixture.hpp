@@ -48,6 +48,15 @@ inline void putId(std::vector<uint8_t>& out, const std::string& id) {
   out.insert(out.end(), id.begin(), id.end());
 }
 
+// An empty LIST INFO chunk, as tools write one before the data.
+inline std::vector<uint8_t> listChunk() {
+  std::vector<uint8_t> chunk;
+  putId(chunk, "LIST");
+  putLe(chunk, 4, 4);
+  putId(chunk, "INFO");
+  return chunk;
+}
+
 inline std::vector<uint8_t> wavBytes(const WavLayout& w) {
   std::vector<uint8_t> out;
   putId(out, w.riff);

@@ -36,14 +36,6 @@ struct Case {
   int16_t dataPosition;
 };
 
-std::vector<uint8_t> listChunk() {
-  std::vector<uint8_t> chunk;
-  test::putId(chunk, "LIST");
-  test::putLe(chunk, 4, 4);
-  test::putId(chunk, "INFO");
-  return chunk;
-}
-
 const Case kCases[] = {
     {"usual 44-byte header", [](WavLayout&) {}, true, 44},
     {"format chunk of 18", [](WavLayout& w) { w.fmtSize = 18; }, true, 46},
@@ -60,8 +52,8 @@ const Case kCases[] = {
        w.factSize = 8;
      },
      false, 56},
-    {"list chunk before the data", [](WavLayout& w) { w.chunkBeforeData = listChunk(); }, false,
-     44},
+    {"list chunk before the data", [](WavLayout& w) { w.chunkBeforeData = test::listChunk(); },
+     false, 44},
     {"16 bits a sample",
      [](WavLayout& w) {
        w.bits = 16;

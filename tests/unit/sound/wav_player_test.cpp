@@ -16,7 +16,7 @@ using test::outTo;
 using test::PortAccess;
 using test::WavLayout;
 
-constexpr machine::Nanoseconds kSecond = 1'000'000'000;
+constexpr machine::Nanoseconds kSecond = machine::kNanosecondsPerSecond;
 
 WavLayout monoFile(std::size_t samples) {
   WavLayout w;
@@ -194,9 +194,7 @@ const Failure kFailures[] = {
     {"list chunk", "A220 D1", defaultMachine,
      [] {
        WavLayout w = monoFile(100);
-       test::putId(w.chunkBeforeData, "LIST");
-       test::putLe(w.chunkBeforeData, 4, 4);
-       test::putId(w.chunkBeforeData, "INFO");
+       w.chunkBeforeData = test::listChunk();
        return std::optional{test::wavBytes(w)};
      },
      kBadWaveMessage, true},
