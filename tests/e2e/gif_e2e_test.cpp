@@ -51,9 +51,7 @@ HeldPicture showInBinary(const std::vector<uint8_t>& file) {
   dir.write("data/vok^49.gif", file);
   dir.write("data/brox.wav", tinyWav());
   HeldPicture held;
-  held.run = runBinary({"--headless", "--dir", (dir / "data").string(), "--capture",
-                        (dir / "cap").string(), "--trace", (dir / "trace.jsonl").string(),
-                        "--start-time", "12:00:00"});
+  held.run = runBinary(headlessArgs(dir / "data", dir / "cap", dir / "trace.jsonl"));
   const std::vector<TraceEvent> trace = readTrace(dir / "trace.jsonl");
   const std::vector<TraceEvent> blocks = eventsNamed(trace, "block");
   held.blocks = blocks.size();
@@ -108,9 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::caseName<GiflibCase>);
 
 TEST(GifE2e, ShippedPictureIsHeldAsGiflibDecodesIt) {
-  const std::filesystem::path shipped =
-      std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / "vok^49.gif";
-  std::ifstream f(shipped, std::ios::binary);
+  std::ifstream f(shippedAsset("vok^49.gif"), std::ios::binary);
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(f)), {});
   ASSERT_GT(file.size(), 13u);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "GIF87a");

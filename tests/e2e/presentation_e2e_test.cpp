@@ -31,19 +31,10 @@ struct Presentation {
       const std::function<void(const std::filesystem::path&)>& prepare = nullptr) {
     std::filesystem::create_directories(dir / "data");
     for (const char* name : {"brox.wav", "vok^49.gif"}) {
-      std::filesystem::copy_file(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / name,
-                                 dir / "data" / name);
+      std::filesystem::copy_file(shippedAsset(name), dir / "data" / name);
     }
     if (prepare) prepare(dir / "data");
-    std::vector<std::string> args = {"--headless",
-                                     "--dir",
-                                     (dir / "data").string(),
-                                     "--capture",
-                                     (dir / "cap").string(),
-                                     "--trace",
-                                     (dir / "trace.jsonl").string(),
-                                     "--start-time",
-                                     "12:00:00"};
+    std::vector<std::string> args = headlessArgs(dir / "data", dir / "cap", dir / "trace.jsonl");
     args.insert(args.end(), extra.begin(), extra.end());
     run = runBinary(args, environment);
     trace = readTrace(dir / "trace.jsonl");
@@ -278,8 +269,7 @@ TEST(Presentation, RedirectedStandardInputFeedsTheMeltsKeyChecks) {
 TEST(Presentation, WithoutADisplayItSaysSoAndRunsHeadlessWithACapture) {
   TempDir cwd;
   for (const char* name : {"brox.wav", "vok^49.gif"}) {
-    std::filesystem::copy_file(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / name,
-                               cwd / name);
+    std::filesystem::copy_file(shippedAsset(name), cwd / name);
   }
   const BinaryRun run = runBinary({"--keys", "0:Esc"}, {"PATH=/usr/bin:/bin"}, cwd.path());
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;

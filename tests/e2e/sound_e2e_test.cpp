@@ -100,22 +100,13 @@ void playInBinary(SoundRun& r, const std::optional<std::vector<uint8_t>>& sound,
                   const std::vector<std::string>& options = {},
                   const std::optional<std::string>& blaster = std::nullopt) {
   std::filesystem::create_directories(r.data());
-  std::filesystem::copy_file(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / kPictureFile,
-                             r.data() / kPictureFile);
+  std::filesystem::copy_file(shippedAsset(kPictureFile), r.data() / kPictureFile);
   if (sound) {
     std::ofstream f(r.data() / kSoundFile, std::ios::binary);
     f.write(reinterpret_cast<const char*>(sound->data()),
             static_cast<std::streamsize>(sound->size()));
   }
-  std::vector<std::string> args = {"--headless",
-                                   "--dir",
-                                   r.data().string(),
-                                   "--capture",
-                                   (r.dir / "capture").string(),
-                                   "--trace",
-                                   (r.dir / "trace.jsonl").string(),
-                                   "--start-time",
-                                   "12:00:00"};
+  std::vector<std::string> args = headlessArgs(r.data(), r.dir / "capture", r.dir / "trace.jsonl");
   args.insert(args.end(), options.begin(), options.end());
   r.run = runBinary(args, hostEnvironment(blaster));
   r.trace = readTrace(r.dir / "trace.jsonl");
@@ -163,7 +154,7 @@ TEST_P(SoundCapture, AudioIsTheDataOfThePlayedFileAtTheCardsRate) {
   SoundRun r;
   std::vector<uint8_t> file;
   if (m.command.empty()) {
-    file = readFile(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / kSoundFile);
+    file = readFile(shippedAsset(kSoundFile));
   } else {
     const std::filesystem::path out = r.dir / "made.wav";
     std::string command = m.command;
@@ -209,8 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, SoundCapture, ::testing::ValuesIn(kMadeFiles),
                          test::caseName<MadeFile>);
 
 TEST(SoundE2e, FileShorterThanItsDataLengthPlaysZeros) {
-  std::vector<uint8_t> file =
-      readFile(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / kSoundFile);
+  std::vector<uint8_t> file = readFile(shippedAsset(kSoundFile));
   ASSERT_GT(file.size(), 1044u);
   const WavFile whole = parseWav(file);
   file.resize(1044);
@@ -223,8 +213,7 @@ TEST(SoundE2e, FileShorterThanItsDataLengthPlaysZeros) {
 }
 
 TEST(SoundE2e, CardOnAnotherPortOrChannelPlaysWithTheBlasterItDescribes) {
-  const std::vector<uint8_t> file =
-      readFile(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / kSoundFile);
+  const std::vector<uint8_t> file = readFile(shippedAsset(kSoundFile));
   for (const std::vector<std::string>& card :
        {std::vector<std::string>{"--sb-port", "240"}, std::vector<std::string>{"--sb-dma", "3"}}) {
     std::vector<std::string> options = card;
@@ -245,8 +234,7 @@ std::optional<std::vector<uint8_t>> speech16() {
 
 // An 8-bit file with a list chunk between its format and its data.
 std::optional<std::vector<uint8_t>> withListChunk() {
-  std::vector<uint8_t> file =
-      readFile(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / kSoundFile);
+  std::vector<uint8_t> file = readFile(shippedAsset(kSoundFile));
   const std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 12, 0, 0, 0, 'I', 'N', 'F', 'O',
                                      'I', 'S', 'F', 'T', 4,  0, 0, 0, 'm', 'e', 0,   0};
   file.insert(file.begin() + 36, list.begin(), list.end());
@@ -254,7 +242,7 @@ std::optional<std::vector<uint8_t>> withListChunk() {
 }
 
 std::optional<std::vector<uint8_t>> shipped() {
-  return readFile(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / kSoundFile);
+  return readFile(shippedAsset(kSoundFile));
 }
 
 struct Failure {

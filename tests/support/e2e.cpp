@@ -115,6 +115,13 @@ BinaryRun runBinary(const std::vector<std::string>& args,
   return run;
 }
 
+std::vector<std::string> headlessArgs(const std::filesystem::path& data,
+                                      const std::filesystem::path& capture,
+                                      const std::filesystem::path& trace) {
+  return {"--headless", "--dir",        data.string(),  "--capture", capture.string(),
+          "--trace",    trace.string(), "--start-time", "12:00:00"};
+}
+
 std::vector<TraceEvent> readTrace(const std::filesystem::path& path) {
   std::ifstream f(path);
   std::vector<TraceEvent> events;

@@ -22,6 +22,17 @@ BinaryRun runBinary(const std::vector<std::string>& args,
                     const std::vector<std::string>& environment = {"PATH=/usr/bin:/bin"},
                     const std::filesystem::path& working_directory = {});
 
+// A headless run that reads its files from `data`, captures to `capture`
+// and traces to `trace`, its clock starting at noon.
+std::vector<std::string> headlessArgs(const std::filesystem::path& data,
+                                      const std::filesystem::path& capture,
+                                      const std::filesystem::path& trace);
+
+// One of the repository's shipped assets.
+inline std::filesystem::path shippedAsset(const std::string& name) {
+  return std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / name;
+}
+
 // A trace event: field name to its JSON text (strings keep their quotes
 // removed; arrays and numbers as written).
 using TraceEvent = std::map<std::string, std::string>;
