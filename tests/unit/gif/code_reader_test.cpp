@@ -11,6 +11,7 @@
 #include "gif/gif_picture.hpp"
 #include "gif/gif_state.hpp"
 #include "platform/files.hpp"
+#include "support/case_name.hpp"
 #include "support/harness.hpp"
 #include "unit/gif/gif_files.hpp"
 
@@ -29,20 +30,27 @@ struct Reading {
   std::vector<ReadCode> codes;
 };
 
+// The picture file opened and the reader set up as the picture step sets it
+// up before the image data.
+void startReading() {
+  gif::resetGifState();
+  gif::fillCodeTables();
+  platform::openBinaryFile(gif::kPictureFileName, gif::kPictureFileNumber);
+  gif::CodeReader& reader = gif::gifState.reader;
+  reader.bitsLeft = 0;
+  reader.subBlockLength = 0;
+  reader.subBlockPosition = 1;
+}
+
 // Reads one code per entry of `widths` from a file that holds only image
-// data, set up as the picture step sets the reader up.
+// data.
 Reading readCodes(const std::vector<uint8_t>& file, const std::vector<int>& widths) {
   TestPc pc;
   pc.dir.write(gif::kPictureFileName, file);
   Reading reading;
   reading.reason = pc.run([&] {
-    gif::resetGifState();
-    gif::fillCodeTables();
-    platform::openBinaryFile(gif::kPictureFileName, gif::kPictureFileNumber);
-    gif::CodeReader& reader = gif::gifState.reader;
-    reader.bitsLeft = 0;
-    reader.subBlockLength = 0;
-    reader.subBlockPosition = 1;
+    startReading();
+    const gif::CodeReader& reader = gif::gifState.reader;
     for (const int width : widths) {
       gif::gifState.lzw.codeSize = static_cast<int16_t>(width);
       gif::gifState.lzw.maxCode = static_cast<int16_t>((1 << width) - 1);
@@ -120,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase{
             "WidthsGrowing", {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {5, 1, 4, 6, 7, 7, 6, 4, 1, 5}},
         WidthCase{"SingleBits", {1, 1, 1, 1, 1, 1, 1, 1, 1}, {7, 6, 5, 4, 3, 2, 1, 0, 7}}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+    caseName<WidthCase>);
 
 class SubBlockSizes : public ::testing::TestWithParam<std::size_t> {};
 
@@ -162,10 +170,7 @@ TEST_P(EmptySubBlock, StopsTheProgramWithIllegalFunctionCall) {
   pc.dir.write(gif::kPictureFileName, GetParam().file);
   int codes_read = 0;
   const EndReason reason = pc.run([&codes_read] {
-    gif::resetGifState();
-    gif::fillCodeTables();
-    platform::openBinaryFile(gif::kPictureFileName, gif::kPictureFileNumber);
-    gif::gifState.reader.subBlockPosition = 1;
+    startReading();
     gif::gifState.lzw.codeSize = 8;
     gif::gifState.lzw.maxCode = 255;
     for (int i = 0; i < 100; ++i) {
@@ -185,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Gif, EmptySubBlock,
                                            // Past the end of the file the length reads as 0.
                                            EmptySubBlockCase{"FileEnds", {3, 0x11, 0x22, 0x33}, 3},
                                            EmptySubBlockCase{"FileEndsInSubBlock", {5, 0x11}, 5}),
-                         [](const auto& test_case) { return std::string(test_case.param.name); });
+                         caseName<EmptySubBlockCase>);
 
 }  // namespace
 }  // namespace morvo::test
