@@ -113,6 +113,7 @@ TEST(GifDecoder, WithoutGlobalMapDrawsIndicesOnTheDefaultPalette) {
 // offset 64,000 on.
 TEST(GifDecoder, InterlacedTallerThanScreenStopsInThePassThatLeavesIt) {
   GifPicture p = picture(8, 0, 0, 320, 240, true);
+  // No pixel is 0, so the spilled row ends where the zeroed window begins.
   for (uint8_t& pixel : p.pixels) pixel = static_cast<uint8_t>(pixel | 1);
   const std::vector<uint8_t> file = encodeWithGiflib(p);
   const GiflibPicture reference = decodeWithGiflib(file);
@@ -122,7 +123,8 @@ TEST(GifDecoder, InterlacedTallerThanScreenStopsInThePassThatLeavesIt) {
   ASSERT_EQ(run.reason, EndReason::normal);
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      const int expected = y % 8 == 0 ? reference.raster[static_cast<std::size_t>(y * 320 + x)] : 5;
+      const int expected = y % 8 == 0 ? reference.raster[static_cast<std::size_t>(y * 320 + x)]
+                                      : reference.background;
       ASSERT_EQ(run.at(x, y), expected) << x << "," << y;
     }
   }
