@@ -241,15 +241,7 @@ TEST(GifPalette, WithoutMapKeepsTheDefaultAndStillFillsTheBackground) {
 
 TEST(GifStream, SkipsExtensionsOfAnySize) {
   TestPc pc;
-  GifPicture picture;
-  picture.colour_bits = 4;
-  picture.left = 7;
-  picture.top = 9;
-  picture.width = 30;
-  picture.height = 20;
-  picture.background = 2;
-  picture.pixels = patternPixels(30, 20, 16);
-  const std::vector<uint8_t> plain = encodeWithGiflib(picture);
+  const std::vector<uint8_t> plain = encodeWithGiflib(patternPicture(4, 7, 9, 30, 20, false, 2, 1));
   ASSERT_FALSE(plain.empty());
   const std::size_t image_at = 13 + 3 * 16;
   ASSERT_EQ(plain[image_at], 0x2C);
@@ -269,13 +261,9 @@ TEST(GifStream, SkipsExtensionsOfAnySize) {
 
 TEST(GifStream, LogicalScreenSizeChangesNothing) {
   TestPc pc;
-  GifPicture picture;
+  GifPicture picture = patternPicture(8, 0, 0, 400, 230, false, 200, 1);
   picture.screen_width = 640;
   picture.screen_height = 480;
-  picture.width = 400;
-  picture.height = 230;
-  picture.background = 200;
-  picture.pixels = patternPixels(400, 230, 256);
   const std::vector<uint8_t> file = encodeWithGiflib(picture);
   ASSERT_FALSE(file.empty());
   const PictureRun run = runPicture(pc, file);
