@@ -101,11 +101,12 @@ int launch(const std::vector<std::string>& args, char** environment) {
     if (window->open(reason)) {
       frontend = std::move(window);
     } else {
-      if (!capture) makeCapture("morvo-capture");
-      std::fprintf(stderr,
-                   "morvo: no window could be opened (%s); running headless, capture in %s/\n",
-                   reason.c_str(),
-                   options.capture_dir.empty() ? "morvo-capture" : options.capture_dir.c_str());
+      const std::string capture_dir =
+          options.capture_dir.empty() ? "morvo-capture" : options.capture_dir;
+      const bool captured = capture ? capture->ready() : makeCapture(capture_dir);
+      std::fprintf(stderr, "morvo: no window could be opened (%s); running headless, %s %s/\n",
+                   reason.c_str(), captured ? "capture in" : "no capture: cannot write",
+                   capture_dir.c_str());
     }
   }
   if (!frontend) frontend = std::make_unique<HeadlessHost>(capture.get());

@@ -279,6 +279,21 @@ TEST(Presentation, WithoutADisplayItSaysSoAndRunsHeadlessWithACapture) {
   EXPECT_TRUE(std::filesystem::exists(cwd / "morvo-capture" / "audio.wav"));
 }
 
+TEST(Presentation, WithoutADisplayOrACaptureDirectoryItSaysSo) {
+  TempDir cwd;
+  for (const char* name : {"brox.wav", "vok^49.gif"}) {
+    std::filesystem::copy_file(shippedAsset(name), cwd / name);
+  }
+  cwd.write("morvo-capture", std::string("a file, not a directory"));
+  const BinaryRun run = runBinary({"--keys", "0:Esc"}, {"PATH=/usr/bin:/bin"}, cwd.path());
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("no capture: cannot write morvo-capture/"), std::string::npos)
+      << run.standard_error;
+  EXPECT_EQ(std::count(run.standard_error.begin(), run.standard_error.end(), '\n'), 1);
+  const std::vector<uint8_t> kept = cwd.read("morvo-capture");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "a file, not a directory");
+}
+
 TEST(Presentation, SoundFailureIsPrintedBelowTheFifthLineAtOnce) {
   const Presentation p({}, {"PATH=/bin", "BLASTER="});
   const auto prints = eventsNamed(p.trace, "print");
