@@ -148,6 +148,11 @@ uint8_t Dma8237::readPort(uint16_t port) {
   return 0xFF;
 }
 
+bool Dma8237::readIsSteady(uint16_t port) const {
+  return port == kFirstControllerFirstPort + kStatusOrCommand ||
+         port == kSecondControllerFirstPort + 2 * kStatusOrCommand;
+}
+
 void Dma8237::writePort(uint16_t port, uint8_t value) {
   if (port <= kFirstControllerLastPort) {
     writeRegister(controllers_[0], port, value);

@@ -41,6 +41,9 @@ class Dma8237 : public PortDevice {
 
   uint8_t readPort(uint16_t port) override;
   void writePort(uint16_t port, uint8_t value) override;
+  // The status registers: a read clears the terminal counts once. The word
+  // registers are not, their flip-flop turns at every read.
+  bool readIsSteady(uint16_t port) const override;
 
  private:
   struct Channel {

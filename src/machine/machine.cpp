@@ -41,9 +41,80 @@ void Machine::setTrace(TraceSink* trace) {
   ports_.setTrace(trace_, &now_);
 }
 
-void Machine::charge(Nanoseconds cost) {
-  now_ += cost;
-  if (now_ >= next_due_) runDue();
+const DosClock::Tick& Machine::currentTick() const {
+  if (now_ >= tick_.next_at) tick_ = clock_.tickAt(now_);
+  return tick_;
+}
+
+TimeOfDay Machine::timeOfDay() const {
+  return config_.fast_paths ? currentTick().time : clock_.timeAt(now_);
+}
+
+TimeOfDay Machine::readClock() {
+  if (!config_.fast_paths) {
+    const TimeOfDay time = clock_.timeAt(now_);
+    charge(costs_.clock_read_ns);
+    return time;
+  }
+  const DosClock::Tick& tick = currentTick();
+  const TimeOfDay time = tick.time;
+  looked({.clock = true,
+          .value = tick.ticks,
+          .cost_ns = costs_.clock_read_ns,
+          .steady_until = tick.next_at});
+  return time;
+}
+
+uint8_t Machine::readPort(uint16_t port) {
+  const uint8_t value = ports_.read(port);
+  if (config_.fast_paths && ports_.readIsSteady(port)) {
+    looked({.port = port,
+            .value = value,
+            .cost_ns = costs_.port_access_ns,
+            .steady_until = TimedDevice::kNever});
+  } else {
+    charge(costs_.port_access_ns);
+  }
+  return value;
+}
+
+void Machine::looked(Look look) {
+  now_ += look.cost_ns;
+  if (now_ >= next_due_) {
+    // Something happened: what the looks saw may be different now.
+    polls_.forget();
+    runDue();
+    return;
+  }
+  polls_.record(look);
+  skipIdleRounds();
+}
+
+void Machine::skipIdleRounds() {
+  const std::span<const Look> cycle = polls_.repeating();
+  if (cycle.empty()) return;
+  Nanoseconds round_ns = 0;
+  Nanoseconds steady_until = next_due_;
+  for (const Look& look : cycle) {
+    round_ns += look.cost_ns;
+    steady_until = std::min(steady_until, look.steady_until);
+  }
+  // Every skipped look, and the charge after it, stays before the first
+  // moment that anything could change.
+  const Nanoseconds rounds = (steady_until - 1 - now_) / round_ns;
+  if (rounds <= 0) return;
+  const bool traced = trace_ != &null_trace_ && std::any_of(cycle.begin(), cycle.end(),
+                                                            [](const Look& l) { return !l.clock; });
+  if (!traced) {
+    now_ += rounds * round_ns;
+    return;
+  }
+  for (Nanoseconds round = 0; round < rounds; ++round) {
+    for (const Look& look : cycle) {
+      if (!look.clock) trace_->in(now_, look.port, static_cast<uint8_t>(look.value));
+      now_ += look.cost_ns;
+    }
+  }
 }
 
 Nanoseconds Machine::refreshPeriod() const {

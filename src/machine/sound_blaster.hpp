@@ -46,6 +46,9 @@ class SoundBlaster : public PortDevice, public TimedDevice {
 
   uint8_t readPort(uint16_t port) override;
   void writePort(uint16_t port, uint8_t value) override;
+  // Reads take the data byte or the interrupt once; only writes and timed
+  // events change what they give after that.
+  bool readIsSteady(uint16_t /*port*/) const override { return true; }
 
   Nanoseconds nextEventAt() const override;
   void runUntil(Nanoseconds now) override;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "machine/emulated_time.hpp"
+
+namespace morvo::machine {
+
+// One look at the machine that changes nothing in it: a clock reading, or a
+// read of a port whose device gives the same answer until a write or a
+// timed event.
+struct Look {
+  bool clock = false;
+  uint16_t port = 0;
+  uint32_t value = 0;  // the tick for a clock reading, the byte for a port
+  Nanoseconds cost_ns = 0;
+  // Looking again before this time gives the same value.
+  Nanoseconds steady_until = 0;
+
+  bool sameAs(const Look& other) const {
+    return clock == other.clock && port == other.port && value == other.value &&
+           cost_ns == other.cost_ns;
+  }
+};
+
+// Recognises a busy wait: a loop of at most four looks a round that decides
+// only by what it sees, with nothing else done in between. Once the last
+// twelve looks repeat such a round, the loop goes through those twelve again
+// for as long as the values stay the same. Twelve looks are a whole number
+// of rounds for every round length up to four, so skipping them leaves the
+// loop where it stood in its round.
+class IdlePolls {
+ public:
+  static constexpr std::size_t kLongestRound = 4;
+  static constexpr std::size_t kLooks = 12;
+
+  void forget() { count_ = 0; }
+  void record(const Look& look);
+  // The last twelve looks, oldest first, when they repeat one round; empty
+  // otherwise.
+  std::span<const Look> repeating() const;
+
+ private:
+  std::array<Look, kLooks> looks_{};
+  std::size_t count_ = 0;
+};
+
+}  // namespace morvo::machine
