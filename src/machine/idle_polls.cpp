@@ -10,10 +10,11 @@ void IdlePolls::record(const Look& look) {
     --count_;
   }
   looks_[count_++] = look;
+  ++since_event_;
 }
 
 std::span<const Look> IdlePolls::repeating() const {
-  if (count_ < kLooks) return {};
+  if (count_ < kLooks || since_event_ < kLongestRound) return {};
   for (std::size_t round = 1; round <= kLongestRound; ++round) {
     bool repeats = true;
     for (std::size_t i = round; i < kLooks && repeats; ++i) {

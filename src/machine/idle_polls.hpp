@@ -31,7 +31,9 @@ struct Look {
 // twelve looks repeat such a round, the loop goes through those twelve again
 // for as long as the values stay the same. Twelve looks are a whole number
 // of rounds for every round length up to four, so skipping them leaves the
-// loop where it stood in its round.
+// loop where it stood in its round. A timed event in between (a sample
+// played) may change what the looks see, so a whole round must follow it
+// before the looks count as steady again.
 class IdlePolls {
  public:
   static constexpr std::size_t kLongestRound = 4;
@@ -39,13 +41,15 @@ class IdlePolls {
 
   void forget() { count_ = 0; }
   void record(const Look& look);
-  // The last twelve looks, oldest first, when they repeat one round; empty
-  // otherwise.
+  void eventHappened() { since_event_ = 0; }
+  // The last twelve looks, oldest first, when they repeat one round and a
+  // whole round has been seen since the last event; empty otherwise.
   std::span<const Look> repeating() const;
 
  private:
   std::array<Look, kLooks> looks_{};
   std::size_t count_ = 0;
+  std::size_t since_event_ = 0;
 };
 
 }  // namespace morvo::machine

@@ -80,13 +80,12 @@ uint8_t Machine::readPort(uint16_t port) {
 
 void Machine::looked(Look look) {
   now_ += look.cost_ns;
+  polls_.record(look);
   if (now_ >= next_due_) {
-    // Something happened: what the looks saw may be different now.
-    polls_.forget();
+    polls_.eventHappened();
     runDue();
     return;
   }
-  polls_.record(look);
   skipIdleRounds();
 }
 
