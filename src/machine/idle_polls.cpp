@@ -1,26 +1,22 @@
 #include "machine/idle_polls.hpp"
 
-#include <algorithm>
-
 namespace morvo::machine {
 
 void IdlePolls::record(const Look& look) {
-  if (count_ == looks_.size()) {
-    std::move(looks_.begin() + 1, looks_.end(), looks_.begin());
-    --count_;
+  for (std::size_t n = 1; n <= kLongestRound; ++n) {
+    const bool same = count_ >= n && look.sameAs(last_[kLongestRound - n]);
+    matching_[n] = same ? matching_[n] + 1 : 0;
   }
-  looks_[count_++] = look;
+  for (std::size_t i = 0; i + 1 < kLongestRound; ++i) last_[i] = last_[i + 1];
+  last_[kLongestRound - 1] = look;
+  ++count_;
   ++since_event_;
 }
 
 std::span<const Look> IdlePolls::repeating() const {
-  if (count_ < kLooks || since_event_ < kLongestRound) return {};
-  for (std::size_t round = 1; round <= kLongestRound; ++round) {
-    bool repeats = true;
-    for (std::size_t i = round; i < kLooks && repeats; ++i) {
-      repeats = looks_[i].sameAs(looks_[i - round]);
-    }
-    if (repeats) return looks_;
+  if (since_event_ < kLongestRound) return {};
+  for (std::size_t n = 1; n <= kLongestRound; ++n) {
+    if (matching_[n] >= kLooks - n) return std::span<const Look>(last_).last(n);
   }
   return {};
 }

@@ -28,28 +28,33 @@ struct Look {
 
 // Recognises a busy wait: a loop of at most four looks a round that decides
 // only by what it sees, with nothing else done in between. Once the last
-// twelve looks repeat such a round, the loop goes through those twelve again
-// for as long as the values stay the same. Twelve looks are a whole number
-// of rounds for every round length up to four, so skipping them leaves the
-// loop where it stood in its round. A timed event in between (a sample
-// played) may change what the looks see, so a whole round must follow it
-// before the looks count as steady again.
+// twelve looks repeat a cycle of one to four looks, the loop goes through
+// those twelve again for as long as the values stay the same. Twelve looks
+// are a whole number of rounds for every round length up to four, so
+// skipping them leaves the loop where it stood in its round. A timed event
+// in between (a sample played) may change what the looks see, so a whole
+// round must follow it before the looks count as steady again.
 class IdlePolls {
  public:
   static constexpr std::size_t kLongestRound = 4;
   static constexpr std::size_t kLooks = 12;
 
+  // The first looks after this start a new count: `record` compares a look
+  // only with those recorded since.
   void forget() { count_ = 0; }
   void record(const Look& look);
   void eventHappened() { since_event_ = 0; }
-  // The last twelve looks, oldest first, when they repeat one round and a
-  // whole round has been seen since the last event; empty otherwise.
+  // The shortest cycle that the last twelve looks repeat, oldest look
+  // first; empty when there is none.
   std::span<const Look> repeating() const;
 
  private:
-  std::array<Look, kLooks> looks_{};
+  std::array<Look, kLongestRound> last_{};  // the latest look at the end
   std::size_t count_ = 0;
   std::size_t since_event_ = 0;
+  // For each cycle length n, how many looks in a row were the same as the
+  // look n before them.
+  std::array<std::size_t, kLongestRound + 1> matching_{};
 };
 
 }  // namespace morvo::machine

@@ -92,26 +92,41 @@ void Machine::looked(Look look) {
 void Machine::skipIdleRounds() {
   const std::span<const Look> cycle = polls_.repeating();
   if (cycle.empty()) return;
-  Nanoseconds round_ns = 0;
+  Nanoseconds cycle_ns = 0;
   Nanoseconds steady_until = next_due_;
   for (const Look& look : cycle) {
-    round_ns += look.cost_ns;
+    cycle_ns += look.cost_ns;
     steady_until = std::min(steady_until, look.steady_until);
   }
-  // Every skipped look, and the charge after it, stays before the first
-  // moment that anything could change.
-  const Nanoseconds rounds = (steady_until - 1 - now_) / round_ns;
-  if (rounds <= 0) return;
-  const bool traced = trace_ != &null_trace_ && std::any_of(cycle.begin(), cycle.end(),
-                                                            [](const Look& l) { return !l.clock; });
-  if (!traced) {
-    now_ += rounds * round_ns;
+  // Whole runs of twelve looks, each look and the charge after it before
+  // the first moment that anything could change.
+  const auto cycles_a_run = static_cast<Nanoseconds>(IdlePolls::kLooks / cycle.size());
+  const Nanoseconds runs = (steady_until - 1 - now_) / (cycle_ns * cycles_a_run);
+  if (runs <= 0) return;
+  const Nanoseconds cycles = runs * cycles_a_run;
+  if (trace_ != &null_trace_) traceSkippedReads(cycle, cycle_ns, cycles);
+  now_ += cycles * cycle_ns;
+}
+
+void Machine::traceSkippedReads(std::span<const Look> cycle, Nanoseconds cycle_ns,
+                                Nanoseconds cycles) {
+  const auto reads =
+      std::count_if(cycle.begin(), cycle.end(), [](const Look& l) { return !l.clock; });
+  Nanoseconds offset = 0;
+  if (reads == 1) {
+    for (const Look& look : cycle) {
+      if (!look.clock) {
+        trace_->inRepeated(now_ + offset, cycle_ns, look.port, static_cast<uint8_t>(look.value),
+                           static_cast<uint64_t>(cycles));
+      }
+      offset += look.cost_ns;
+    }
     return;
   }
-  for (Nanoseconds round = 0; round < rounds; ++round) {
+  for (Nanoseconds c = 0; c < cycles && reads > 0; ++c) {
     for (const Look& look : cycle) {
-      if (!look.clock) trace_->in(now_, look.port, static_cast<uint8_t>(look.value));
-      now_ += look.cost_ns;
+      if (!look.clock) trace_->in(now_ + offset, look.port, static_cast<uint8_t>(look.value));
+      offset += look.cost_ns;
     }
   }
 }

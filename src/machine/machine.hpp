@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,7 @@ class Machine {
   const DosClock::Tick& currentTick() const;
   void looked(Look look);
   void skipIdleRounds();
+  void traceSkippedReads(std::span<const Look> cycle, Nanoseconds cycle_ns, Nanoseconds cycles);
 
   MachineConfig config_;
   Costs costs_;

@@ -101,11 +101,6 @@ void Vga::writeRow(int x, int y, int count, const uint8_t* pixels) {
   changed();
 }
 
-void Vga::writeWindow(uint16_t offset, uint8_t value) {
-  memory_.write8(kWindowBase + offset, value);
-  changed();
-}
-
 void Vga::clear() {
   std::memset(memory_.data() + kWindowBase, 0, 65536);
   std::fill(planes_.begin(), planes_.end(), 0);

@@ -52,7 +52,10 @@ class Vga : public PortDevice {
   void writeRow(int x, int y, int count, const uint8_t* pixels);
   // The 64 KB mode-13h window; offsets from 64000 on exist but are not shown.
   uint8_t windowByte(uint16_t offset) const { return memory_.read8(kWindowBase + offset); }
-  void writeWindow(uint16_t offset, uint8_t value);
+  void writeWindow(uint16_t offset, uint8_t value) {
+    memory_.write8(kWindowBase + offset, value);
+    changed();
+  }
 
   // Every pixel (or text cell) becomes 0.
   void clear();

@@ -11,7 +11,6 @@ namespace morvo::platform {
 
 namespace {
 
-machine::Machine* bound_machine = nullptr;
 EndReason ending_underway = EndReason::normal;
 
 void writeToStandardError(const std::string& line) {
@@ -57,9 +56,6 @@ void raiseError(const char* message) {
   throw RunTimeError{message};
 }
 
-machine::Machine& pc() {
-  return *bound_machine;
-}
 void bind(machine::Machine* machine) {
   resetOpenFiles();
   bound_machine = machine;

@@ -61,8 +61,12 @@ EndReason runProgram(machine::Machine& machine, const std::function<void()>& ent
 EndReason endingUnderway();
 void setEndingUnderway(EndReason reason);
 
-// The machine the services act on; set by `runProgram`.
-machine::Machine& pc();
+// The machine the services act on; set by `runProgram`. Every service
+// reaches it, so finding it costs no call.
+inline machine::Machine* bound_machine = nullptr;
+inline machine::Machine& pc() {
+  return *bound_machine;
+}
 void bind(machine::Machine* machine);
 
 // Where failure messages and run-time error reports go besides the screen:
