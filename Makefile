@@ -28,7 +28,7 @@ test: deps-test
 bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVO_TESTS=OFF
 	cmake --build build-bench -j$(JOBS)
-	for b in build-bench/bench/bench_*; do $$b; done
+	build-bench/bench/morvo_bench
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

@@ -49,7 +49,10 @@ class IdlePolls {
   std::span<const Look> repeating() const;
 
  private:
-  std::array<Look, kLongestRound> last_{};  // the latest look at the end
+  // The latest looks, each written twice, kLongestRound apart, so that the
+  // last ones always lie in a row: from `next_` on.
+  std::array<Look, 2 * kLongestRound> last_{};
+  std::size_t next_ = 0;
   std::size_t count_ = 0;
   std::size_t since_event_ = 0;
   // For each cycle length n, how many looks in a row were the same as the
