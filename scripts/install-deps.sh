@@ -5,7 +5,7 @@ set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgif-dev console-data)
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-               sox espeak-ng imagemagick)
+               sox espeak-ng imagemagick zlib1g-dev)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
