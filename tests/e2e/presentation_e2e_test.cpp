@@ -206,6 +206,15 @@ TEST(Presentation, CreditsAreTypedIn640x480AndAKeyEndsTheRun) {
   EXPECT_TRUE(shown == want) << credits.path;
 }
 
+TEST(Presentation, TheFinalWaitTakesOnlyTheZeroOfAKeyWithoutACharacter) {
+  const Presentation p({"--keys", "90:F1"});
+  EXPECT_EQ(p.run.exit_code, 0);
+  EXPECT_EQ(p.endReason(), "normal");
+  const auto keys = eventsNamed(p.trace, "key");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].at("key"), "[0]");
+}
+
 TEST(Presentation, EscapeEndsTheMeltAfterTheStepThatTakesIt) {
   struct Case {
     std::string keys;
