@@ -379,6 +379,19 @@ TEST(ExitCodes, UnusableOptionIsNamed) {
   EXPECT_NE(keys.standard_error.find("oops"), std::string::npos);
 }
 
+TEST(ExitCodes, StandardInputThatCannotBeReadIsRefusedBeforeTheRun) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "input");
+  for (const std::string name : {"input", "missing"}) {
+    std::vector<std::string> args = headlessArgs(dir.path(), dir / "cap", dir / "trace.jsonl");
+    args.insert(args.end(), {"--stdin", (dir / name).string()});
+    const BinaryRun run = runBinary(args);
+    EXPECT_EQ(run.exit_code, 64) << name;
+    EXPECT_NE(run.standard_error.find("--stdin: cannot read"), std::string::npos)
+        << run.standard_error;
+  }
+}
+
 TEST(Help, ListsTheOptionsAndTheVersion) {
   const BinaryRun help = runBinary({"--help"});
   EXPECT_EQ(help.exit_code, 0);
