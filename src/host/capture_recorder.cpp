@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/png_writer.hpp"
+#include "machine/machine.hpp"
 
 namespace morvo::host {
 
@@ -15,26 +16,46 @@ void putLe(std::array<uint8_t, 44>& h, std::size_t at, uint32_t value, int bytes
 
 }  // namespace
 
-CaptureRecorder::CaptureRecorder(std::filesystem::path directory)
-    : directory_(std::move(directory)) {
+CaptureRecorder::CaptureRecorder(std::filesystem::path directory, machine::Frontend& inner)
+    : FrontendWrapper(inner), directory_(std::move(directory)), ready_(makeDirectory(directory_)) {}
+
+bool CaptureRecorder::makeDirectory(const std::filesystem::path& directory) {
   std::error_code ec;
-  std::filesystem::create_directories(directory_ / "frames", ec);
-  ready_ = !ec && std::filesystem::is_directory(directory_ / "frames");
+  std::filesystem::create_directories(directory / "frames", ec);
+  return !ec && std::filesystem::is_directory(directory / "frames", ec);
 }
 
 CaptureRecorder::~CaptureRecorder() {
   finish();
 }
 
+void CaptureRecorder::refresh(machine::Machine& machine) {
+  frame(machine);
+  FrontendWrapper::refresh(machine);
+}
+
+void CaptureRecorder::beforeModeChange(machine::Machine& machine) {
+  frame(machine);
+  FrontendWrapper::beforeModeChange(machine);
+}
+
+void CaptureRecorder::beforeEnd(machine::Machine& machine) {
+  frame(machine);
+  FrontendWrapper::beforeEnd(machine);
+}
+
+void CaptureRecorder::audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count,
+                            uint32_t rate_hz, int channels) {
+  writeAudio(bytes, count, rate_hz, channels);
+  FrontendWrapper::audio(machine, bytes, count, rate_hz, channels);
+}
+
 void CaptureRecorder::frame(const machine::Machine& machine) {
-  if (!ready_) return;
-  const machine::Vga& vga = machine.vga();
-  if (vga.generation() == last_generation_) return;
-  last_generation_ = vga.generation();
-  int width = 0;
-  int height = 0;
-  vga.render(rgb_, width, height);
-  if (width == last_width_ && height == last_height_ && rgb_ == last_rgb_) return;
+  if (!ready_ || !picture_.update(machine.vga())) return;
+  const std::vector<uint8_t>& rgb = picture_.rgb();
+  const int width = picture_.width();
+  const int height = picture_.height();
+  if (width == last_width_ && height == last_height_ && rgb == last_rgb_) return;
   const int64_t ms = machine.now() / 1'000'000;
   same_ms_count_ = ms == last_ms_ ? same_ms_count_ + 1 : 0;
   last_ms_ = ms;
@@ -44,14 +65,14 @@ void CaptureRecorder::frame(const machine::Machine& machine) {
   } else {
     std::snprintf(name, sizeof name, "%08lld-%d.png", static_cast<long long>(ms), same_ms_count_);
   }
-  writePng(directory_ / "frames" / name, rgb_, width, height);
-  last_rgb_.swap(rgb_);
+  writePng(directory_ / "frames" / name, rgb, width, height);
+  last_rgb_ = rgb;
   last_width_ = width;
   last_height_ = height;
 }
 
-void CaptureRecorder::audio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
-                            int channels) {
+void CaptureRecorder::writeAudio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
+                                 int channels) {
   if (!ready_ || count == 0) return;
   if (!wav_) {
     wav_ = std::fopen((directory_ / "audio.wav").c_str(), "wb");
