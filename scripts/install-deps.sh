@@ -4,7 +4,7 @@
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev console-data)
-test_packages=("${run_packages[@]}" libgif-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+test_packages=("${run_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
                sox espeak-ng imagemagick)
 
 case "${1:-run}" in

@@ -81,12 +81,12 @@ struct SoundRun {
   std::filesystem::path audio() const { return dir / "capture" / "audio.wav"; }
   std::vector<std::string> messages() const {
     std::vector<std::string> texts;
-    for (const TraceEvent& e : eventsNamed(trace, "message")) texts.push_back(e.at("text"));
+    for (const TraceEvent& e : eventsNamed(trace, "message")) texts.push_back(bytesOf(e, "text"));
     return texts;
   }
   std::string endReason() const {
     const std::vector<TraceEvent> ends = eventsNamed(trace, "end");
-    return ends.empty() ? "" : ends.back().at("reason");
+    return ends.empty() ? "" : ends.back().at("reason").get<std::string>();
   }
 };
 
@@ -189,7 +189,7 @@ TEST_P(SoundCapture, AudioIsTheDataOfThePlayedFileAtTheCardsRate) {
   std::string last_dsp_byte;
   for (const TraceEvent& e : eventsNamed(r.trace, "out")) {
     if (e.at("port") == "0x20" && e.at("value") == "0x20") ++eois;
-    if (e.at("port") == "0x22C") last_dsp_byte = e.at("value");
+    if (e.at("port") == "0x22C") last_dsp_byte = e.at("value").get<std::string>();
   }
   EXPECT_EQ(eois, 1);
   EXPECT_EQ(last_dsp_byte, "0xD3");
