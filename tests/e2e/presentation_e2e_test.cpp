@@ -47,6 +47,13 @@ struct Presentation {
   std::size_t count(const std::string& ev) const { return eventsNamed(trace, ev).size(); }
 };
 
+// The whole presentation with no key and no option of its own: one run,
+// shared by the tests that only look at it.
+const Presentation& plainRun() {
+  static const Presentation run;
+  return run;
+}
+
 struct Line {
   std::string text;
   int column, row;
@@ -89,7 +96,7 @@ Image expectedText(int width, int height, int cell_height, const machine::Palett
 }
 
 TEST(Presentation, RunsToTheEndAndStopsWhenNoKeyCanCome) {
-  const Presentation p;
+  const Presentation& p = plainRun();
   EXPECT_EQ(p.run.exit_code, 0) << p.run.standard_error;
   EXPECT_EQ(p.endReason(), "eof");
   EXPECT_EQ(p.count("block"), 3000u);
@@ -102,7 +109,7 @@ TEST(Presentation, RunsToTheEndAndStopsWhenNoKeyCanCome) {
 }
 
 TEST(Presentation, MeltPositionsFollowTheRandomSourceFromTheTracedClockReadings) {
-  const Presentation p;
+  const Presentation& p = plainRun();
   // The melt's own random source, drawn from the clock readings in order.
   app::randomState() = app::kRandomStartState;
   auto draw = [](float clock, int scale) {
@@ -121,7 +128,7 @@ TEST(Presentation, MeltPositionsFollowTheRandomSourceFromTheTracedClockReadings)
 }
 
 TEST(Presentation, OpeningLinesAreTypedOneStepPerTickWithTheirPauses) {
-  const Presentation p;
+  const Presentation& p = plainRun();
   const auto prints = eventsNamed(p.trace, "print");
   double previous_close = -1;
   double previous_pause = 0;
@@ -160,7 +167,7 @@ TEST(Presentation, OpeningLinesAreTypedOneStepPerTickWithTheirPauses) {
 }
 
 TEST(Presentation, FramesShowTheFiveLinesInTheirFinalColours) {
-  const Presentation p;
+  const Presentation& p = plainRun();
   const auto clears = eventsNamed(p.trace, "clear");
   ASSERT_FALSE(clears.empty());
   const Frame before_picture = frameAt(p.frames, timeOf(clears[0]) - 0.001);
@@ -172,7 +179,7 @@ TEST(Presentation, FramesShowTheFiveLinesInTheirFinalColours) {
 }
 
 TEST(Presentation, PictureIsHeldSixSecondsBeforeTheFirstBlockMoves) {
-  const Presentation p;
+  const Presentation& p = plainRun();
   const double first_block = timeOf(eventsNamed(p.trace, "block").front());
   // The held picture is the last frame written before the melt; it was
   // written at the first refresh after the decoding ended.
