@@ -220,7 +220,7 @@ TEST(Presentation, TheFinalWaitTakesOnlyTheZeroOfAKeyWithoutACharacter) {
   EXPECT_EQ(p.endReason(), "normal");
   const auto keys = eventsNamed(p.trace, "key");
   ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys[0].at("key"), "[0]");
+  EXPECT_EQ(keys[0].at("key"), nlohmann::json::array({0}));
 }
 
 TEST(Presentation, EscapeEndsTheMeltAfterTheStepThatTakesIt) {
