@@ -3,9 +3,9 @@
 # running it, "test" for the test suites, the fuzzers and their fixtures.
 set -euo pipefail
 
-run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgif-dev console-data)
-test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-               sox espeak-ng imagemagick)
+run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev console-data)
+test_packages=("${run_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+               sox espeak-ng imagemagick zlib1g-dev)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
