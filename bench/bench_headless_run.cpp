@@ -3,6 +3,7 @@
 // second, with a trace only, with neither trace nor capture, and with both.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -37,12 +38,14 @@ void headlessRun(benchmark::State& state, Outputs outputs) {
       }
       pc.setTrace(&trace);
     }
+    morvo::host::HeadlessHost headless;
     std::unique_ptr<morvo::host::CaptureRecorder> capture;
     if (outputs == Outputs::capture_and_trace) {
-      capture = std::make_unique<morvo::host::CaptureRecorder>(scratch.path / "capture");
+      const std::filesystem::path directory = scratch.path / "capture";
+      morvo::host::CaptureRecorder::makeDirectory(directory);
+      capture = std::make_unique<morvo::host::CaptureRecorder>(directory, headless);
     }
-    morvo::host::HeadlessHost frontend(capture.get());
-    pc.setFrontend(&frontend);
+    pc.setFrontend(capture ? static_cast<morvo::machine::Frontend*>(capture.get()) : &headless);
     benchmark::DoNotOptimize(morvo::app::runPresentation(pc));
     pc.setFrontend(nullptr);
     if (capture) capture->finish();

@@ -8,13 +8,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/presentation.hpp"
 #include "host/capture_recorder.hpp"
 #include "host/headless_host.hpp"
+#include "host/machine_setup.hpp"
+#include "host/options.hpp"
 #include "host/trace_writer.hpp"
 #include "machine/machine.hpp"
 #include "support/case_name.hpp"
@@ -24,37 +25,23 @@
 namespace morvo::test {
 namespace {
 
-constexpr const char* kDefaultBlaster = "BLASTER=A220 I7 D1 H5 T6";
-
 struct RunCase {
   std::string name;
-  std::function<void(machine::MachineConfig&)> adjust;
+  std::vector<std::string> options;  // beyond the headless run's own
+  std::string blaster;               // the host's BLASTER, if it has one
   bool with_picture = true;
 };
 
-void PrintTo(const RunCase& run_case, std::ostream* os) {
-  *os << run_case.name;
-}
-
-machine::KeySchedule::Entry keyAt(double seconds, uint8_t character) {
-  return {static_cast<machine::Nanoseconds>(seconds * 1e9), {character, 0}};
-}
-
 const RunCase kCases[] = {
-    {"default", [](machine::MachineConfig&) {}},
-    {"half_speed", [](machine::MachineConfig& c) { c.speed = 0.5; }},
-    {"triple_speed", [](machine::MachineConfig& c) { c.speed = 3; }},
-    {"midnight_while_typing", [](machine::MachineConfig& c) { c.start_seconds = 86398; }},
-    {"midnight_during_hold", [](machine::MachineConfig& c) { c.start_seconds = 86384; }},
-    {"no_card",
-     [](machine::MachineConfig& c) {
-       c.sound_card = false;
-       c.environment.clear();
-     }},
-    {"escape_during_melt", [](machine::MachineConfig& c) { c.keys = {keyAt(21.0, 27)}; }},
-    {"missing_picture", [](machine::MachineConfig&) {}, false},
-    {"dma_timeout",
-     [](machine::MachineConfig& c) { c.environment = {"BLASTER=A220 I7 D3 H5 T6"}; }},
+    {"default", {}},
+    {"half_speed", {"--speed", "0.5"}},
+    {"triple_speed", {"--speed", "3"}},
+    {"midnight_while_typing", {"--start-time", "23:59:58"}},
+    {"midnight_during_hold", {"--start-time", "23:59:44"}},
+    {"no_card", {"--no-sb"}},
+    {"escape_during_melt", {"--keys", "21:Esc"}},
+    {"missing_picture", {}, "", false},
+    {"dma_timeout", {}, "BLASTER=A220 I7 D3 H5 T6"},
 };
 
 std::vector<uint8_t> bytesOf(const std::filesystem::path& path) {
@@ -62,25 +49,31 @@ std::vector<uint8_t> bytesOf(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(f), {}};
 }
 
-// One run as the launcher makes it, headless, with a trace and a capture.
+// One headless run with a trace and a capture, its machine set up from the
+// options as the launcher sets it up.
 void runPresentation(const RunCase& run_case, bool fast_paths, const std::filesystem::path& data,
                      const std::filesystem::path& out) {
-  machine::MachineConfig config;
-  config.start_seconds = 12 * 3600;
-  config.current_directory = data;
-  config.environment = {kDefaultBlaster};
-  config.keys = {keyAt(40.0, 13)};
-  run_case.adjust(config);
-  config.fast_paths = fast_paths;
+  std::vector<std::string> args = {"--headless", "--dir",  data.string(), "--start-time",
+                                   "12:00:00",   "--keys", "40:Enter"};
+  args.insert(args.end(), run_case.options.begin(), run_case.options.end());
+  std::string error;
+  const auto options = host::parseOptions(args, error);
+  ASSERT_TRUE(options) << error;
+  std::string blaster = run_case.blaster;
+  std::vector<char*> environment = {blaster.empty() ? nullptr : blaster.data(), nullptr};
+  auto config = host::machineConfig(*options, environment.data(), error);
+  ASSERT_TRUE(config) << error;
+  config->fast_paths = fast_paths;
 
-  machine::Machine pc(config);
+  machine::Machine pc(*config);
   host::TraceWriter trace;
   ASSERT_TRUE(trace.open((out / "trace.jsonl").string()));
   pc.setTrace(&trace);
-  host::CaptureRecorder capture(out / "capture");
+  host::HeadlessHost headless;
+  ASSERT_TRUE(host::CaptureRecorder::makeDirectory(out / "capture"));
+  host::CaptureRecorder capture(out / "capture", headless);
   ASSERT_TRUE(capture.ready());
-  host::HeadlessHost frontend(&capture);
-  pc.setFrontend(&frontend);
+  pc.setFrontend(&capture);
   platform::setMessageSink([](const std::string&) {});
   app::runPresentation(pc);
   platform::setMessageSink(nullptr);

@@ -118,7 +118,7 @@ TEST_P(BusyWait, EndsAndTracesAsReadByRead) {
   for (std::size_t i = 0; i < plain.events.size(); ++i) {
     const Event& p = plain.events[i];
     const Event& f = fast.events[i];
-    ASSERT_TRUE(f.t == p.t && f.ev == p.ev && f.a == p.a && f.b == p.b)
+    ASSERT_TRUE(f.t == p.t && f.ev == p.ev && f.port == p.port && f.value == p.value)
         << "event " << i << ": " << f.ev << " at " << f.t << " against " << p.ev << " at " << p.t;
   }
 }
