@@ -25,6 +25,8 @@
 namespace morvo::test {
 namespace {
 
+using test::PrintTo;
+
 struct RunCase {
   std::string name;
   std::vector<std::string> options;  // beyond the headless run's own

@@ -15,6 +15,8 @@
 namespace morvo::test {
 namespace {
 
+using test::PrintTo;
+
 // A round of looks: 'c' reads the clock, 's' the card's read-status port
 // (steady), 't' the DMA status (steady, until a block ends), 'u' an
 // unclaimed port (steady, floats high), 'd' the DAC data port (each read
