@@ -112,7 +112,9 @@ void Machine::traceSkippedReads(std::span<const Look> cycle, Nanoseconds cycle_n
                                 Nanoseconds cycles) {
   const auto reads =
       std::count_if(cycle.begin(), cycle.end(), [](const Look& l) { return !l.clock; });
+  if (reads == 0) return;
   Nanoseconds offset = 0;
+  // One read a cycle: evenly spaced, so the trace may take them at once.
   if (reads == 1) {
     for (const Look& look : cycle) {
       if (!look.clock) {
@@ -123,7 +125,7 @@ void Machine::traceSkippedReads(std::span<const Look> cycle, Nanoseconds cycle_n
     }
     return;
   }
-  for (Nanoseconds c = 0; c < cycles && reads > 0; ++c) {
+  for (Nanoseconds c = 0; c < cycles; ++c) {
     for (const Look& look : cycle) {
       if (!look.clock) trace_->in(now_ + offset, look.port, static_cast<uint8_t>(look.value));
       offset += look.cost_ns;
