@@ -93,29 +93,39 @@ void Machine::skipIdleRounds() {
   const std::span<const Look> cycle = polls_.repeating();
   if (cycle.empty()) return;
   Nanoseconds cycle_ns = 0;
-  Nanoseconds steady_until = next_due_;
+  Nanoseconds steady_until = TimedDevice::kNever;
   for (const Look& look : cycle) {
     cycle_ns += look.cost_ns;
     steady_until = std::min(steady_until, look.steady_until);
   }
-  // Whole runs of twelve looks, each look and the charge after it before
-  // the first moment that anything could change.
+  // Whole runs of twelve looks, each look and the charge after it before the
+  // first moment that a look could see something else. Events before then
+  // change nothing that the looks see: each runs at its own time, inside the
+  // run that reaches it.
   const auto cycles_a_run = static_cast<Nanoseconds>(IdlePolls::kLooks / cycle.size());
-  const Nanoseconds runs = (steady_until - 1 - now_) / (cycle_ns * cycles_a_run);
-  if (runs <= 0) return;
-  const Nanoseconds cycles = runs * cycles_a_run;
-  if (trace_ != &null_trace_) traceSkippedReads(cycle, cycle_ns, cycles);
-  now_ += cycles * cycle_ns;
+  const Nanoseconds run_ns = cycle_ns * cycles_a_run;
+  for (;;) {
+    const Nanoseconds limit = std::min(steady_until, nextVisibleChangeAt());
+    if (limit - 1 - now_ < run_ns) return;
+    const Nanoseconds runs = (std::min(limit, next_due_) - 1 - now_) / run_ns;
+    if (runs > 0) {
+      skipCycles(cycle, cycle_ns, runs * cycles_a_run);
+    } else {
+      goThrough(cycle, cycles_a_run);
+    }
+  }
 }
 
-void Machine::traceSkippedReads(std::span<const Look> cycle, Nanoseconds cycle_ns,
-                                Nanoseconds cycles) {
+void Machine::skipCycles(std::span<const Look> cycle, Nanoseconds cycle_ns, Nanoseconds cycles) {
   const auto reads =
       std::count_if(cycle.begin(), cycle.end(), [](const Look& l) { return !l.clock; });
-  if (reads == 0) return;
-  Nanoseconds offset = 0;
+  if (trace_ == &null_trace_ || reads == 0) {
+    now_ += cycles * cycle_ns;
+    return;
+  }
   // One read a cycle: evenly spaced, so the trace may take them at once.
   if (reads == 1) {
+    Nanoseconds offset = 0;
     for (const Look& look : cycle) {
       if (!look.clock) {
         trace_->inRepeated(now_ + offset, cycle_ns, look.port, static_cast<uint8_t>(look.value),
@@ -123,14 +133,27 @@ void Machine::traceSkippedReads(std::span<const Look> cycle, Nanoseconds cycle_n
       }
       offset += look.cost_ns;
     }
+    now_ += cycles * cycle_ns;
     return;
   }
+  goThrough(cycle, cycles);
+}
+
+void Machine::goThrough(std::span<const Look> cycle, Nanoseconds cycles) {
   for (Nanoseconds c = 0; c < cycles; ++c) {
     for (const Look& look : cycle) {
-      if (!look.clock) trace_->in(now_ + offset, look.port, static_cast<uint8_t>(look.value));
-      offset += look.cost_ns;
+      if (!look.clock) trace_->in(now_, look.port, static_cast<uint8_t>(look.value));
+      now_ += look.cost_ns;
+      if (now_ >= next_due_) runDue();
     }
   }
+}
+
+Nanoseconds Machine::nextVisibleChangeAt() const {
+  Nanoseconds change = TimedDevice::kNever;
+  for (const TimedDevice* device : devices_)
+    change = std::min(change, device->nextVisibleChangeAt());
+  return change;
 }
 
 Nanoseconds Machine::refreshPeriod() const {

@@ -106,7 +106,9 @@ class Machine {
   const DosClock::Tick& currentTick() const;
   void looked(Look look);
   void skipIdleRounds();
-  void traceSkippedReads(std::span<const Look> cycle, Nanoseconds cycle_ns, Nanoseconds cycles);
+  void skipCycles(std::span<const Look> cycle, Nanoseconds cycle_ns, Nanoseconds cycles);
+  void goThrough(std::span<const Look> cycle, Nanoseconds cycles);
+  Nanoseconds nextVisibleChangeAt() const;
 
   MachineConfig config_;
   Costs costs_;

@@ -52,6 +52,9 @@ class SoundBlaster : public PortDevice, public TimedDevice {
 
   Nanoseconds nextEventAt() const override;
   void runUntil(Nanoseconds now) override;
+  // The reset answer, the DMA controller's terminal count and the end of
+  // the transfer; a sample played between them changes no steady port.
+  Nanoseconds nextVisibleChangeAt() const override;
 
  private:
   enum class Transfer { none, single_cycle, high_speed };

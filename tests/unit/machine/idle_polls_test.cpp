@@ -25,6 +25,9 @@ struct WaitCase {
   std::string name;
   std::string round;
   bool play_a_block = false;
+  // The DMA count below the card's block length: the controller's terminal
+  // count comes halfway through the block.
+  bool short_dma_count = false;
 };
 
 const WaitCase kWaits[] = {
@@ -42,22 +45,20 @@ const WaitCase kWaits[] = {
     {"DMA status and clock while a block ends", "tc", true},
     {"DMA status and two clock readings while a block ends", "tcc", true},
     {"two clock readings and DMA status while a block ends", "cct", true},
+    {"DMA status and clock while the DMA count runs out first", "tc", true, true},
 };
 
 // Starts a single-cycle transfer of 1000 bytes from address 0 at about
-// 11 kHz on the default card's channel 1: it ends within the wait.
-void playABlock() {
-  for (const auto& [port, value] : std::vector<std::pair<uint16_t, uint8_t>>{{0x0A, 0x05},
-                                                                             {0x0C, 0},
-                                                                             {0x0B, 0x49},
-                                                                             {0x02, 0},
-                                                                             {0x02, 0},
-                                                                             {0x83, 0},
-                                                                             {0x03, 0xE7},
-                                                                             {0x03, 0x03},
-                                                                             {0x0A, 0x01}}) {
-    platform::writePort(port, value);
-  }
+// 11 kHz on the default card's channel 1: it ends within the wait. The DMA
+// controller moves 1000 bytes, or 500.
+void playABlock(bool short_dma_count) {
+  using PortWrite = std::pair<uint16_t, uint8_t>;
+  const uint8_t count_low = short_dma_count ? 0xF3 : 0xE7;
+  const uint8_t count_high = short_dma_count ? 0x01 : 0x03;
+  const std::vector<PortWrite> dma_set_up = {{0x0A, 0x05},      {0x0C, 0},          {0x0B, 0x49},
+                                             {0x02, 0},         {0x02, 0},          {0x83, 0},
+                                             {0x03, count_low}, {0x03, count_high}, {0x0A, 0x01}};
+  for (const auto& [port, value] : dma_set_up) platform::writePort(port, value);
   for (const uint8_t value : {0x40, 0xA5, 0x14, 0xE7, 0x03}) {
     while (platform::readPort(0x22C) & 0x80) {
     }
@@ -90,7 +91,7 @@ Outcome runWait(const WaitCase& wait, bool fast_paths) {
   TestPc pc;
   pc.config.fast_paths = fast_paths;
   pc.run([&] {
-    if (wait.play_a_block) playABlock();
+    if (wait.play_a_block) playABlock(wait.short_dma_count);
     float last = platform::timeOfDay();
     int changes = 0;
     while (changes < 3) {
