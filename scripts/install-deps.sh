@@ -7,7 +7,8 @@ set -euo pipefail
 run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev console-data help2man)
 package_packages=("${run_packages[@]}" dpkg-dev file)
 test_packages=("${package_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
-               clang libclang-rt-14-dev sox espeak-ng imagemagick man-db desktop-file-utils lintian)
+               clang libclang-rt-14-dev sox espeak-ng imagemagick zlib1g-dev man-db
+               desktop-file-utils lintian)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
