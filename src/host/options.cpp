@@ -55,9 +55,8 @@ constexpr double kFastestSpeed = 1000;
 std::optional<long> parseInteger(const std::string& text, int base) {
   if (text.empty() || text.size() > 9) return std::nullopt;
   for (const char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c)) || (base == 10 && !std::isdigit(c))) {
-      return std::nullopt;
-    }
+    const auto digit = static_cast<unsigned char>(c);
+    if (base == 10 ? !std::isdigit(digit) : !std::isxdigit(digit)) return std::nullopt;
   }
   return std::strtol(text.c_str(), nullptr, base);
 }

@@ -428,6 +428,9 @@ TEST(Help, ListsTheOptionsAndTheVersion) {
   const BinaryRun help = runBinary({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.standard_output.find("--start-time"), std::string::npos);
+  const BinaryRun short_help = runBinary({"-h"});
+  EXPECT_EQ(short_help.exit_code, 0);
+  EXPECT_EQ(short_help.standard_output, help.standard_output);
   const BinaryRun version = runBinary({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.standard_output.rfind("morvo ", 0), 0u);

@@ -76,7 +76,7 @@ TEST(Options, RefusedWithAMessageThatSaysWhatIsAllowed) {
       {{"--capture="}, "option --capture needs DIR"},
       {{"--trace", ""}, "--trace \"\": expected a file name"},
       {{"--keys", "1:x,2:Nope"},
-       "--keys 1:x,2:Nope: bad key in --keys: \"2:Nope\" (expected T:KEY, e.g. 7.5:x or 30:Esc)"},
+       "--keys 1:x,2:Nope: bad key \"2:Nope\" (expected T:KEY, e.g. 7.5:x or 30:Esc)"},
       // A value given twice is checked both times.
       {{"--scale", "9", "--scale", "2"}, "--scale 9: expected a whole number from 1 to 8"},
       // The card's 16 ports may not meet a port the PC's own devices answer.
