@@ -4,10 +4,11 @@
 # the test suites, the fuzzers and their fixtures.
 set -euo pipefail
 
-run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev console-data help2man)
+run_packages=(build-essential cmake pkg-config libsdl2-dev libasound2-dev libpng-dev libcli11-dev
+              console-data help2man)
 package_packages=("${run_packages[@]}" dpkg-dev file)
 test_packages=("${package_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
-               clang libclang-rt-14-dev sox espeak-ng imagemagick zlib1g-dev man-db
+               clang libclang-rt-14-dev sox espeak-ng imagemagick zlib1g-dev xvfb man-db
                desktop-file-utils lintian)
 
 case "${1:-run}" in

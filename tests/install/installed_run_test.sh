@@ -41,16 +41,9 @@ done
 mv "$scratch/prefix" "$scratch/moved"
 mkdir "$scratch/empty"
 run=(--headless --start-time 12:00:00 --keys 40:Enter)
-if ! (cd "$scratch/empty" &&
-  env -u BLASTER "$scratch/moved/bin/morvo" "${run[@]}" --trace "$scratch/installed.jsonl"); then
-  # A morvo that reads only the directory it starts in finds no sound there
-  # and, as the presentation does, leaves the missing file created empty.
-  if [ -f "$scratch/empty/brox.wav" ] && [ ! -s "$scratch/empty/brox.wav" ]; then
-    echo "installed_run_test: skipped: this morvo does not search its shipped data directory" >&2
-    exit 77
-  fi
+(cd "$scratch/empty" &&
+  env -u BLASTER "$scratch/moved/bin/morvo" "${run[@]}" --trace "$scratch/installed.jsonl") ||
   fail "the installed program, started with no --dir, failed"
-fi
 env -u BLASTER "$scratch/moved/bin/morvo" "${run[@]}" --dir "$source/assets" \
   --trace "$scratch/assets.jsonl" || fail "the installed program failed with --dir assets"
 
