@@ -333,6 +333,16 @@ std::optional<double> parseTimeOfDay(const std::string& text) {
 }
 
 std::optional<HostOptions> parseOptions(const std::vector<std::string>& args, std::string& error) {
+  // "--name=" gives the option an empty value; CLI11 would take the next
+  // argument as its value instead.
+  for (const std::string& arg : args) {
+    if (arg.size() <= 3 || arg.rfind("--", 0) != 0 || arg.find('=') != arg.size() - 1) continue;
+    const Option* option = optionNamedIn(arg.substr(2, arg.size() - 3) + " ");
+    if (option && option->argument) {
+      error = "option " + option->longName() + " needs " + option->argument;
+      return std::nullopt;
+    }
+  }
   HostOptions options;
   const auto app = buildApp(options);
   // CLI11 takes the arguments last first.

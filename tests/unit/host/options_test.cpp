@@ -74,6 +74,7 @@ TEST(Options, RefusedWithAMessageThatSaysWhatIsAllowed) {
       {{"--start-time", "12:00"},
        "--start-time 12:00: expected a time of day from 00:00:00 to 23:59:59.99"},
       {{"--capture="}, "option --capture needs DIR"},
+      {{"--trace=", "--headless"}, "option --trace needs FILE"},
       {{"--trace", ""}, "--trace \"\": expected a file name"},
       {{"--keys", "1:x,2:Nope"},
        "--keys 1:x,2:Nope: bad key \"2:Nope\" (expected T:KEY, e.g. 7.5:x or 30:Esc)"},
