@@ -3,9 +3,10 @@
 # running it, "test" for the test suites, the fuzzers and their fixtures.
 set -euo pipefail
 
-run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev console-data)
+run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev console-data
+              libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
 test_packages=("${run_packages[@]}" libgif-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-               sox espeak-ng imagemagick)
+               sox espeak-ng imagemagick ffmpeg)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -105,6 +105,33 @@ const std::vector<Option>& optionTable() {
          o.scale = static_cast<int>(*scale);
          return true;
        }},
+      {"--record", "FILE", "write the run as a video (.mp4, .mkv or .webm)", "none",
+       [](HostOptions& o, const std::string& v, std::string&) {
+         o.record.file = v;
+         return !v.empty();
+       }},
+      {"--record-fps", "N", "frames a second of the video (1 to 240)", "60",
+       [](HostOptions& o, const std::string& v, std::string&) {
+         const auto fps = parseInteger(v, 10);
+         if (!fps || *fps < 1 || *fps > 240) return false;
+         o.record.fps = static_cast<int>(*fps);
+         return true;
+       }},
+      {"--record-size", "WxH", "frame size of the video, 4:3 and even (320x240 to 7680x5760)",
+       "1280x960",
+       [](HostOptions& o, const std::string& v, std::string&) {
+         const std::size_t x = v.find('x');
+         if (x == std::string::npos) return false;
+         const auto w = parseInteger(v.substr(0, x), 10);
+         const auto h = parseInteger(v.substr(x + 1), 10);
+         // Whole 4:3 frames with even sides, as 4:2:0 video needs them.
+         if (!w || !h || *w * 3 != *h * 4 || *w % 2 || *h % 2 || *w < 320 || *w > 7680) {
+           return false;
+         }
+         o.record.width = static_cast<int>(*w);
+         o.record.height = static_cast<int>(*h);
+         return true;
+       }},
       {"--help", nullptr, "list the options and exit", "",
        [](HostOptions& o, const std::string&, std::string&) { return o.help = true; }},
       {"--version", nullptr, "print the version and exit", "",
