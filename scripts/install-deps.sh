@@ -5,8 +5,8 @@ set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev console-data
               libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
-test_packages=("${run_packages[@]}" libgif-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-               sox espeak-ng imagemagick ffmpeg)
+test_packages=("${run_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev clang
+               libclang-rt-14-dev sox espeak-ng imagemagick ffmpeg)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -20,7 +20,7 @@ TEST(Program, EndProgramRestoresTheStartModeAndTracesTheEnd) {
   EXPECT_EQ(pc.pc().vga().mode(), machine::VideoMode::text03);
   const auto modes = pc.trace.only("mode");
   ASSERT_EQ(modes.size(), 2u);
-  EXPECT_EQ(modes[1].a, 0x03);
+  EXPECT_EQ(modes[1].mode, 0x03);
   ASSERT_EQ(pc.trace.only("end").size(), 1u);
   EXPECT_EQ(pc.trace.only("end")[0].text, "normal");
 }
@@ -45,9 +45,9 @@ TEST(Program, FailureMessageIsPrintedAtTheCursorAndReported) {
   EXPECT_EQ(pc.messages, std::vector<std::string>{"Bad Wave File Format"});
   const auto prints = pc.trace.only("print");
   ASSERT_EQ(prints.size(), 1u);
-  EXPECT_EQ(prints[0].a, 18);
-  EXPECT_EQ(prints[0].c, 9);
-  EXPECT_TRUE(prints[0].flag);
+  EXPECT_EQ(prints[0].row, 18);
+  EXPECT_EQ(prints[0].colour, 9);
+  EXPECT_TRUE(prints[0].line_end);
 }
 
 TEST(Program, RunTimeErrorReport) {
