@@ -21,7 +21,7 @@ constexpr std::array<RecordFormat, 3> kFormats = {{
     {".mp4", "mp4", "libx264", "yuv420p", "aac", false, false},
     // For archiving and exact checks: the DAC's colours and the card's bytes
     // as they were.
-    {".mkv", "matroska", "ffv1", "gbrp", "pcm_u8", true, true},
+    {".mkv", "matroska", "ffv1", "bgr0", "pcm_u8", true, true},
     {".webm", "webm", "libvpx-vp9", "yuv420p", "libopus", false, false},
 }};
 
@@ -38,8 +38,9 @@ std::optional<RecordFormat> recordFormatFor(const std::filesystem::path& file, s
   const auto format = std::find_if(kFormats.begin(), kFormats.end(),
                                    [&](const RecordFormat& f) { return extension == f.extension; });
   if (format == kFormats.end()) {
-    error =
-        "cannot write \"" + extension + "\" files (" + file.string() + "); use .mp4, .mkv or .webm";
+    const std::string what =
+        extension.empty() ? "files without an extension" : "\"" + extension + "\" files";
+    error = "cannot write " + what + " (" + file.string() + "); use .mp4, .mkv or .webm";
     return std::nullopt;
   }
   std::string missing;

@@ -40,6 +40,21 @@ TEST(Options, DefaultsAndValues) {
   EXPECT_FALSE(o->sound_card);
 }
 
+TEST(Options, RecordingDefaultsAndValues) {
+  const auto none = parse({"--record", "melt.mp4"});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->record.file, "melt.mp4");
+  EXPECT_EQ(none->record.fps, 60);
+  EXPECT_EQ(none->record.width, 1280);
+  EXPECT_EQ(none->record.height, 960);
+  const auto o = parse({"--record=a.mkv", "--record-fps", "25", "--record-size", "640x480"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->record.file, "a.mkv");
+  EXPECT_EQ(o->record.fps, 25);
+  EXPECT_EQ(o->record.width, 640);
+  EXPECT_EQ(o->record.height, 480);
+}
+
 TEST(Options, RefusedWithAMessageNamingTheOption) {
   struct Case {
     std::vector<std::string> args;
@@ -59,6 +74,14 @@ TEST(Options, RefusedWithAMessageNamingTheOption) {
       {{"--scale", "0"}, "--scale"},
       {{"--headless=yes"}, "--headless"},
       {{"--keys", "1:x,2:Nope"}, "2:Nope"},
+      {{"--record"}, "--record"},
+      {{"--record-fps", "0"}, "--record-fps"},
+      {{"--record-fps", "241"}, "--record-fps"},
+      {{"--record-size", "1280x720"}, "--record-size"},
+      {{"--record-size", "1282x961"}, "--record-size"},
+      {{"--record-size", "1284x963"}, "--record-size"},
+      {{"--record-size", "1280"}, "--record-size"},
+      {{"--record-size", "160x120"}, "--record-size"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -69,9 +92,10 @@ TEST(Options, RefusedWithAMessageNamingTheOption) {
 
 TEST(Options, HelpListsEveryOption) {
   const std::string help = helpText();
-  for (const char* name : {"--headless", "--capture", "--trace", "--keys", "--stdin",
-                           "--start-time", "--speed", "--sb-port", "--sb-dma", "--no-sb", "--dir",
-                           "--fullscreen", "--scale", "--help", "--version"}) {
+  for (const char* name :
+       {"--headless", "--capture", "--trace", "--keys", "--stdin", "--start-time", "--speed",
+        "--sb-port", "--sb-dma", "--no-sb", "--dir", "--fullscreen", "--scale", "--record",
+        "--record-fps", "--record-size", "--help", "--version"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
