@@ -277,6 +277,20 @@ TEST(Recording, EscapeCutsTheRecordingShortAndLeavesAValidFile) {
   EXPECT_LT(length_s, 25.0);
 }
 
+TEST(Recording, AWriteErrorStopsTheRecordingAndTheRunGoesOn) {
+  TempDir dir;
+  std::filesystem::create_symlink("/dev/full", dir / "full.mkv");
+  const BinaryRun run =
+      runBinary({"--headless", "--dir", shippedAsset("").string(), "--keys", "0:Esc", "--trace",
+                 (dir / "trace.jsonl").string(), "--record", (dir / "full.mkv").string()});
+  EXPECT_EQ(run.exit_code, 74);
+  EXPECT_NE(run.standard_error.find("full.mkv: cannot write: No space left on device"),
+            std::string::npos)
+      << run.standard_error;
+  EXPECT_EQ(run.standard_error.find("morvo: recorded"), std::string::npos);
+  EXPECT_EQ(eventsNamed(readTrace(dir / "trace.jsonl"), "end").back().at("reason"), "escape");
+}
+
 TEST(Recording, RefusedBeforeTheRunWithAMessageNamingWhatIsMissing) {
   struct Case {
     std::string name;

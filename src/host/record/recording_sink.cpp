@@ -98,7 +98,7 @@ void RecordingSink::showProgress(machine::Nanoseconds now_ns) {
 void RecordingSink::check(bool ok) {
   if (ok || failed_) return;
   failed_ = true;
-  std::fprintf(stderr, "%smorvo: --record: cannot write %s (%s); the recording stops\n",
+  std::fprintf(stderr, "%smorvo: --record: %s: %s; the recording stops\n",
                progress_width_ ? "\n" : "", run_.settings.file.c_str(), writer_->error().c_str());
   progress_width_ = 0;
 }
