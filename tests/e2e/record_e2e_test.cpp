@@ -92,6 +92,15 @@ std::vector<uint8_t> readFile(const std::filesystem::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
+// DIR/data with copies of the shipped assets, for the presentation to read.
+std::filesystem::path withShippedAssets(const TempDir& dir) {
+  std::filesystem::create_directories(dir / "data");
+  for (const char* asset : {"brox.wav", "vok^49.gif"}) {
+    std::filesystem::copy_file(shippedAsset(asset), dir / "data" / asset);
+  }
+  return dir / "data";
+}
+
 // One headless run of the shipped assets with a capture, a trace and a
 // recording to `name`.
 struct Recording {
@@ -101,12 +110,9 @@ struct Recording {
   std::filesystem::path file;
 
   explicit Recording(const std::string& name, std::vector<std::string> extra = {}) {
-    std::filesystem::create_directories(dir / "data");
-    for (const char* asset : {"brox.wav", "vok^49.gif"}) {
-      std::filesystem::copy_file(shippedAsset(asset), dir / "data" / asset);
-    }
     file = dir / name;
-    std::vector<std::string> args = headlessArgs(dir / "data", dir / "cap", dir / "trace.jsonl");
+    std::vector<std::string> args =
+        headlessArgs(withShippedAssets(dir), dir / "cap", dir / "trace.jsonl");
     args.insert(args.end(), {"--record", file.string()});
     args.insert(args.end(), extra.begin(), extra.end());
     run = runBinary(args);
@@ -280,9 +286,9 @@ TEST(Recording, EscapeCutsTheRecordingShortAndLeavesAValidFile) {
 TEST(Recording, AWriteErrorStopsTheRecordingAndTheRunGoesOn) {
   TempDir dir;
   std::filesystem::create_symlink("/dev/full", dir / "full.mkv");
-  const BinaryRun run =
-      runBinary({"--headless", "--dir", shippedAsset("").string(), "--keys", "0:Esc", "--trace",
-                 (dir / "trace.jsonl").string(), "--record", (dir / "full.mkv").string()});
+  const BinaryRun run = runBinary({"--headless", "--dir", withShippedAssets(dir).string(), "--keys",
+                                   "0:Esc", "--trace", (dir / "trace.jsonl").string(), "--record",
+                                   (dir / "full.mkv").string()});
   EXPECT_EQ(run.exit_code, 74);
   EXPECT_NE(run.standard_error.find("full.mkv: cannot write: No space left on device"),
             std::string::npos)
