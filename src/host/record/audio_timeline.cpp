@@ -39,7 +39,8 @@ void AudioTimeline::add(const uint8_t* bytes, std::size_t count, uint32_t rate_h
                     kSilence);
     frames_ = first;
   }
-  lay(bytes, static_cast<std::size_t>(frames * channels_));
+  pending_.insert(pending_.end(), bytes, bytes + frames * channels_);
+  frames_ += frames;
 }
 
 void AudioTimeline::fillUntil(machine::Nanoseconds until_ns) {
@@ -48,11 +49,6 @@ void AudioTimeline::fillUntil(machine::Nanoseconds until_ns) {
   pending_.insert(pending_.end(), static_cast<std::size_t>((target - frames_) * channels_),
                   kSilence);
   frames_ = target;
-}
-
-void AudioTimeline::lay(const uint8_t* bytes, std::size_t count) {
-  pending_.insert(pending_.end(), bytes, bytes + count);
-  frames_ += static_cast<int64_t>(count) / channels_;
 }
 
 std::vector<uint8_t> AudioTimeline::take() {

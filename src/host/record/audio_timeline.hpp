@@ -21,9 +21,6 @@ class AudioTimeline {
 
   AudioTimeline(uint32_t rate_hz, int channels);
 
-  uint32_t rateHz() const { return rate_hz_; }
-  int channels() const { return channels_; }
-
   // A batch of `count` bytes the card played at `rate_hz` with `channels`,
   // its last frame at `end_ns`. A batch in another format is brought to the
   // stream's by taking the nearest frame.
@@ -38,7 +35,6 @@ class AudioTimeline {
 
  private:
   int64_t frameAt(machine::Nanoseconds t_ns) const;
-  void lay(const uint8_t* bytes, std::size_t count);
 
   uint32_t rate_hz_ = 0;
   int channels_ = 1;

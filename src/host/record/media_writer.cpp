@@ -298,10 +298,6 @@ bool MediaWriter::startAudio(uint32_t rate_hz, int channels) {
   return w.openAudio(rate_hz, channels) && w.writeHeader();
 }
 
-bool MediaWriter::audioStarted() const {
-  return impl_->audio.context != nullptr;
-}
-
 bool MediaWriter::addVideoFrame(const uint8_t* rgb, bool same) {
   Impl& w = *impl_;
   if (w.failed) return false;

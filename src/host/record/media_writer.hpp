@@ -34,7 +34,6 @@ class MediaWriter {
   // The sound's format: opens the audio encoder and writes the header and
   // the frames that waited for it.
   bool startAudio(uint32_t rate_hz, int channels);
-  bool audioStarted() const;
   // The next frame: width x height RGB bytes; `same` when it is the
   // picture of the frame before.
   bool addVideoFrame(const uint8_t* rgb, bool same);
