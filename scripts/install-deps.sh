@@ -3,9 +3,10 @@
 # running it, "test" for the test suites, the fuzzers and their fixtures.
 set -euo pipefail
 
-run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev console-data)
-test_packages=("${run_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-               sox espeak-ng imagemagick zlib1g-dev)
+run_packages=(build-essential cmake pkg-config libsdl2-dev libasound2-dev libpng-dev libcli11-dev
+              console-data)
+test_packages=("${run_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev clang
+               libclang-rt-14-dev sox espeak-ng imagemagick zlib1g-dev xvfb)
 # The recording writes video through FFmpeg's libraries; its tests read the
 # files back with FFmpeg's own tools.
 recording_packages=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)

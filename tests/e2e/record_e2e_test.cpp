@@ -3,6 +3,7 @@
 // emulated times, and the ways a recording is refused or cut short.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "host/wav_file.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
+#include "support/x_server.hpp"
 
 namespace morvo::test {
 namespace {
@@ -281,6 +283,46 @@ TEST(Recording, EscapeCutsTheRecordingShortAndLeavesAValidFile) {
   const double length_s = static_cast<double>(std::stol(streams[0].at("nb_read_frames"))) / kFps;
   EXPECT_NEAR(length_s, r.endTime(), 1.0 / kFps);
   EXPECT_LT(length_s, 25.0);
+}
+
+// Each frame's checksum and each sound packet's, as FFmpeg decodes them.
+std::string decodedChecksums(const std::filesystem::path& file,
+                             const std::filesystem::path& scratch) {
+  const Tool sums = runTool("ffmpeg -v error -i " + quoted(file) + " -f framemd5 -", scratch);
+  std::string lines;
+  std::istringstream in(sums.output);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') lines += line + "\n";
+  }
+  return lines;
+}
+
+TEST(Recording, WithAWindowTheFileHoldsWhatItShowedOnEmulatedTime) {
+  const XServer server(1024, 600);
+  if (!server.running()) GTEST_SKIP() << server.whyNot();
+  TempDir dir;
+  const std::vector<std::string> args = {
+      "--dir", withShippedAssets(dir).string(), "--keys", "0:Esc", "--start-time", "12:00:00"};
+  auto with = [&args](std::vector<std::string> more) {
+    more.insert(more.begin(), args.begin(), args.end());
+    return more;
+  };
+  const BinaryRun windowed = runBinary(
+      with({"--record", (dir / "window.mkv").string()}),
+      {"PATH=/usr/bin:/bin", "DISPLAY=" + server.display(), "SDL_AUDIODRIVER=alsa",
+       "AUDIODEV=morvo_no_such_pcm",
+       "LSAN_OPTIONS=print_suppressions=0:suppressions=" MORVO_SOURCE_DIR "/tests/lsan.supp"});
+  const BinaryRun headless =
+      runBinary(with({"--headless", "--record", (dir / "free.mkv").string()}));
+  ASSERT_EQ(windowed.exit_code, 0) << windowed.standard_error;
+  ASSERT_EQ(headless.exit_code, 0) << headless.standard_error;
+  // Only a headless run says how far it has come.
+  EXPECT_EQ(windowed.standard_error.find("recording "), std::string::npos);
+  EXPECT_NE(windowed.standard_error.find("morvo: recorded "), std::string::npos);
+  const std::string shown = decodedChecksums(dir / "window.mkv", dir.path());
+  EXPECT_GT(std::count(shown.begin(), shown.end(), '\n'), 1000);
+  EXPECT_TRUE(shown == decodedChecksums(dir / "free.mkv", dir.path()))
+      << "the window's recording differs from the headless one";
 }
 
 TEST(Recording, AWriteErrorStopsTheRecordingAndTheRunGoesOn) {
