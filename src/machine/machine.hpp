@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/board_ports.hpp"
 #include "machine/costs.hpp"
 #include "machine/dma_8237.hpp"
 #include "machine/dos_clock.hpp"
@@ -100,6 +101,7 @@ class Machine {
   void notifyBeforeEnd();
 
  private:
+  PortDevice* boardDevice(BoardDevice device);
   void runDue();
   void scheduleNext();
   Nanoseconds refreshPeriod() const;

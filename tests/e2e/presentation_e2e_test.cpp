@@ -378,6 +378,59 @@ TEST(Presentation, PictureRejectionsArePrintedAtTheTopAndEndTheRun) {
   }
 }
 
+TEST(DataFiles, WithoutADirectoryTheSearchPathFindsThem) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> in_current;  // shipped files copied to the current directory
+    std::vector<std::string> extra;
+    std::string notice;  // the line before any other; empty: none
+    int exit_code;
+    std::string reason;
+  };
+  const std::string shipped = (std::filesystem::path(MORVO_SOURCE_DIR) / "assets").string();
+  const Case cases[] = {
+      {"empty current directory",
+       {},
+       {},
+       "morvo: no data files here; reading them from " + shipped,
+       0,
+       "escape"},
+      {"current directory with both", {"brox.wav", "vok^49.gif"}, {}, "", 0, "escape"},
+      {"current directory with the sound only", {"brox.wav"}, {}, "", 1, "failure"},
+      {"named directory, searched nowhere else", {}, {"--dir", "."}, "", 1, "failure"},
+  };
+  for (const Case& c : cases) {
+    TempDir cwd;
+    TempDir out;
+    for (const std::string& name : c.in_current) {
+      std::filesystem::copy_file(shippedAsset(name), cwd / name);
+    }
+    std::vector<std::string> args = {"--headless",
+                                     "--capture",
+                                     (out / "cap").string(),
+                                     "--trace",
+                                     (out / "trace.jsonl").string(),
+                                     "--keys",
+                                     "0:Esc"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const BinaryRun run = runBinary(args, {"PATH=/usr/bin:/bin"}, cwd.path());
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.standard_error;
+    const std::vector<TraceEvent> trace = readTrace(out / "trace.jsonl");
+    ASSERT_FALSE(trace.empty()) << c.name;
+    EXPECT_EQ(eventsNamed(trace, "end").back().at("reason"), c.reason) << c.name;
+    const std::string first_line = run.standard_error.substr(0, run.standard_error.find('\n'));
+    if (c.notice.empty()) {
+      EXPECT_EQ(run.standard_error.find("no data files here"), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(first_line, c.notice) << c.name;
+      // The shipped files played and showed; nothing was made here.
+      EXPECT_GT(std::filesystem::file_size(out / "cap" / "audio.wav"), 44u) << c.name;
+      EXPECT_EQ(eventsNamed(trace, "block").size(), 1u) << c.name;
+      EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << c.name;
+    }
+  }
+}
+
 TEST(ExitCodes, UnusableOptionIsNamed) {
   const BinaryRun run = runBinary({"--speed", "fast"});
   EXPECT_EQ(run.exit_code, 64);
@@ -404,6 +457,9 @@ TEST(Help, ListsTheOptionsAndTheVersion) {
   const BinaryRun help = runBinary({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.standard_output.find("--start-time"), std::string::npos);
+  const BinaryRun short_help = runBinary({"-h"});
+  EXPECT_EQ(short_help.exit_code, 0);
+  EXPECT_EQ(short_help.standard_output, help.standard_output);
   const BinaryRun version = runBinary({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.standard_output.rfind("morvo ", 0), 0u);
