@@ -71,7 +71,7 @@ HostFile::Read readAt(OpenFile& file, void* destination, std::size_t count) {
   if (file.position < file.ahead_at || file.position + static_cast<int64_t>(count) > ahead_end) {
     file.ahead.resize(kReadAheadBytes);
     const HostFile::Read read = file.host.readAt(file.position, file.ahead.data(), kReadAheadBytes);
-    file.ahead.resize(read.bytes);
+    file.ahead.resize(read.failure != nullptr ? 0 : read.bytes);
     file.ahead_at = file.position;
     if (read.failure != nullptr) return {0, read.failure};
   }
