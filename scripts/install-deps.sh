@@ -3,9 +3,9 @@
 # running it, "test" for the test suites, the fuzzers and their fixtures.
 set -euo pipefail
 
-run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev console-data)
+run_packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev console-data)
 test_packages=("${run_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-               sox espeak-ng imagemagick)
+               sox espeak-ng imagemagick xvfb x11-utils)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -9,9 +9,6 @@
 
 namespace morvo::host {
 
-// Exit status for a host option that cannot be used.
-inline constexpr int kUsageExitCode = 64;
-
 struct HostOptions;
 
 // Opens the window host for `options`; nothing (with the reason in `error`)
