@@ -45,11 +45,19 @@ bool OutputFile::write(const void* bytes, std::size_t count) {
 
 bool OutputFile::flush() {
   if (descriptor_ < 0 || failed()) return false;
+  const uint64_t whole = written_;
   std::size_t done = 0;
   while (done < buffer_.size()) {
     const ssize_t n = ::write(descriptor_, buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+    if (n <= 0) {
+      const int error_number = n < 0 ? errno : ENOSPC;
+      // A buffer that reached the file only in part is taken back, so that
+      // the file ends where a write of the caller's ended (a trace at a
+      // whole line). Where a file cannot be cut (a pipe), it stays as it is.
+      if (::ftruncate(descriptor_, static_cast<off_t>(whole)) == 0) written_ = whole;
+      return fail(error_number);
+    }
     done += static_cast<std::size_t>(n);
     written_ += static_cast<uint64_t>(n);
   }

@@ -19,6 +19,8 @@ void RunWatch::refresh(machine::Machine& machine) {
 
 void RunWatch::waitingForInput(machine::Machine& machine) {
   stopOnSignal();
+  // A run may wait here for ever: what it wrote so far is written out.
+  sync_outputs_();
   FrontendWrapper::waitingForInput(machine);
 }
 
