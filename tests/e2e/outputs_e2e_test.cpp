@@ -354,5 +354,28 @@ TEST(CaptureDirectory, OneThatAnotherRunningMorvoHoldsIsRefused) {
   expectWholeWav(s.capture() / "audio.wav");
 }
 
+TEST(CaptureDirectory, TheNoWindowFallbackIntoAUsedOneRunsWithoutACaptureAndSaysWhy) {
+  TempDir cwd;
+  for (const char* name : {"brox.wav", "vok^49.gif"}) fs::copy_file(shippedAsset(name), cwd / name);
+  fs::create_directories(cwd / "morvo-capture" / "frames");
+  cwd.write("morvo-capture/frames/00000000.png", std::string("an older run's frame"));
+  const BinaryRun run = runBinary({"--keys", "0:Esc"}, {"PATH=/usr/bin:/bin"}, cwd.path());
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(lineCount(run.standard_error), 1u) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("no capture: "), std::string::npos) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("already holds frames"), std::string::npos);
+  EXPECT_EQ(framesOf(cwd / "morvo-capture").size(), 1u) << "no frame was added";
+}
+
+TEST(Help, ListsEveryExitStatus) {
+  const BinaryRun help = runBinary({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* status : {"0", "1", "2", "64", "69", "74", "128+N"}) {
+    EXPECT_NE(help.standard_output.find(std::string("\n  ") + status + " "), std::string::npos)
+        << status << " is missing from:\n"
+        << help.standard_output;
+  }
+}
+
 }  // namespace
 }  // namespace morvo::test
