@@ -5,8 +5,8 @@ namespace morvo::host {
 int exitStatusFor(platform::EndReason reason, int stop_signal, bool output_failed) {
   if (reason == platform::EndReason::signal) return kSignalExitBase + stop_signal;
   if (reason == platform::EndReason::displayLost) return kDisplayLostExitCode;
-  if (output_failed) return kOutputFailedExitCode;
-  return platform::exitCodeFor(reason);
+  const int presentation_code = platform::exitCodeFor(reason);
+  return presentation_code == 0 && output_failed ? kOutputFailedExitCode : presentation_code;
 }
 
 std::string exitStatusText() {
@@ -16,7 +16,8 @@ std::string exitStatusText() {
          "  2      it ended with a run-time error report\n"
          "  64     an option cannot be used, or an output would overwrite a file it reads\n"
          "  69     the display was lost\n"
-         "  74     an output (trace, capture) could not be written; the run went on\n"
+         "  74     it ended so, but an output (trace, capture, recording) could not be\n"
+         "         written; the run went on\n"
          "  128+N  stopped by signal N (SIGHUP 129, SIGINT 130, SIGPIPE 141, SIGTERM 143),\n"
          "         every output finished\n";
 }

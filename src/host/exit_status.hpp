@@ -17,8 +17,8 @@ inline constexpr int kOutputFailedExitCode = 74;
 inline constexpr int kSignalExitBase = 128;
 
 // The exit status of a run that ended for `reason`: a stop by `stop_signal`
-// or a lost display first, then a failed output, then the presentation's
-// own end.
+// or a lost display first, then the presentation's own end, where a failed
+// output turns a status of 0 into kOutputFailedExitCode.
 int exitStatusFor(platform::EndReason reason, int stop_signal, bool output_failed);
 
 // The table of exit statuses, for --help.

@@ -1,5 +1,6 @@
 #include "host/launcher.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -24,6 +25,9 @@ namespace morvo::host {
 namespace {
 
 constexpr const char* kFallbackCaptureDirectory = "morvo-capture";
+// How long the presentation runs when no key ends it, for the progress line
+// of a recording.
+constexpr double kUsualLength_s = 31.5;
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "morvo: %s\n", message.c_str());
@@ -35,18 +39,23 @@ int usageError(const std::string& message) {
 struct Frontends {
   std::unique_ptr<machine::Frontend> host;
   std::unique_ptr<CaptureRecorder> capture;
+  std::unique_ptr<RecordingFrontend> recording;
+  bool headless = false;
 
   machine::Frontend& outermost() {
+    if (recording) return *recording;
     if (capture) return *capture;
     return *host;
   }
   void sync() {
     if (capture) capture->sync();
   }
-  void finish() {
+  // False when the recording could not be written.
+  bool finish(machine::Nanoseconds end_ns) {
     if (capture) capture->finish();
+    return !recording || recording->finish(end_ns);
   }
-  bool failed() const { return capture && capture->failed(); }
+  bool captureFailed() const { return capture && capture->failed(); }
 };
 
 // Registers the files a capture into `directory` writes; false (with the
@@ -77,7 +86,8 @@ Frontends chooseFrontends(const HostOptions& options, const WindowOpener& openWi
   std::string reason;
   if (!options.headless) frontends.host = openWindow(options, reason);
   const bool fell_back = !options.headless && !frontends.host;
-  if (!frontends.host) frontends.host = std::make_unique<HeadlessHost>();
+  frontends.headless = !frontends.host;
+  if (frontends.headless) frontends.host = std::make_unique<HeadlessHost>();
 
   if (fell_back) {
     std::string refusal;
@@ -97,10 +107,20 @@ Frontends chooseFrontends(const HostOptions& options, const WindowOpener& openWi
   return frontends;
 }
 
+RecordRun recordRun(const HostOptions& options, bool headless) {
+  RecordRun run{.settings = options.record, .show_progress = headless};
+  // A key typed after the credits keeps the run going until then.
+  run.expected_s = kUsualLength_s;
+  for (const auto& key : options.keys) {
+    run.expected_s = std::max(run.expected_s, machine::toSeconds(key.at));
+  }
+  return run;
+}
+
 }  // namespace
 
-int launch(const std::vector<std::string>& args, char** environment,
-           const WindowOpener& openWindow) {
+int launch(const std::vector<std::string>& args, char** environment, const WindowOpener& openWindow,
+           const Recorder& recorder) {
   catchStopSignals();
   std::string error;
   const auto parsed = parseOptions(args, error);
@@ -113,6 +133,12 @@ int launch(const std::vector<std::string>& args, char** environment,
   if (options.version) {
     std::printf("morvo %s\n", MORVO_VERSION);
     return 0;
+  }
+  const bool recording = !options.record.file.empty();
+  if (recording) {
+    if (!recorder.check) return usageError("--record: this build cannot record video");
+    const std::string problem = recorder.check(options.record);
+    if (!problem.empty()) return usageError("--record: " + problem);
   }
 
   // Every option and every output path is checked before any output is
@@ -134,6 +160,9 @@ int launch(const std::vector<std::string>& args, char** environment,
       !addCaptureOutputs(paths, "--capture", options.capture_dir, error)) {
     return usageError(error);
   }
+  if (recording && !paths.addOutput("--record", options.record.file, error)) {
+    return usageError(error);
+  }
   machine::Machine pc(*config);
   if (!options.stdin_file.empty() && !pc.standardInput().redirectFrom(options.stdin_file)) {
     return usageError("--stdin: cannot read " + options.stdin_file);
@@ -151,6 +180,11 @@ int launch(const std::vector<std::string>& args, char** environment,
     pc.setTrace(&trace);
   }
   Frontends frontends = chooseFrontends(options, openWindow, std::move(capture), paths);
+  if (recording) {
+    frontends.recording =
+        recorder.start(recordRun(options, frontends.headless), frontends.outermost(), error);
+    if (!frontends.recording) return usageError("--record: " + error);
+  }
   RunWatch watch(frontends.outermost(), [&] {
     trace.sync();
     frontends.sync();
@@ -159,7 +193,7 @@ int launch(const std::vector<std::string>& args, char** environment,
   pc.setFrontend(&watch);
   const platform::EndReason reason = app::runPresentation(pc);
   pc.setFrontend(nullptr);
-  frontends.finish();
+  const bool recorded = frontends.finish(pc.now());
   trace.close();
   if (reason == platform::EndReason::signal) {
     std::fprintf(stderr, "morvo: stopped by %s; the outputs are finished\n",
@@ -167,7 +201,8 @@ int launch(const std::vector<std::string>& args, char** environment,
   } else if (reason == platform::EndReason::displayLost) {
     std::fprintf(stderr, "morvo: the display was lost; the outputs are finished\n");
   }
-  return exitStatusFor(reason, caughtStopSignal(), trace.failed() || frontends.failed());
+  return exitStatusFor(reason, caughtStopSignal(),
+                       trace.failed() || frontends.captureFailed() || !recorded);
 }
 
 }  // namespace morvo::host

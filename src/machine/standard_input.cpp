@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,12 @@ bool StandardInput::redirectFrom(const std::string& path) {
   const bool host_input = path == "-";
   const int descriptor = host_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return false;
+  // A directory opens, but reads as an input that is over at once.
+  struct stat info {};
+  if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (!host_input) ::close(descriptor);
+    return false;
+  }
   if (owned_) ::close(descriptor_);
   descriptor_ = descriptor;
   owned_ = !host_input;

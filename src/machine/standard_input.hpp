@@ -17,7 +17,7 @@ class StandardInput {
   StandardInput& operator=(const StandardInput&) = delete;
 
   // Redirected from `path`, or from the host's standard input for "-".
-  // Returns false when the file cannot be opened.
+  // Returns false when the file cannot be opened or is a directory.
   bool redirectFrom(const std::string& path);
 
   bool redirected() const { return descriptor_ >= 0; }
