@@ -158,6 +158,12 @@ const SameFileCase kSameFileCases[] = {
        return std::vector<std::string>{"--capture", (s.dir / "used").string()};
      },
      "used/audio.wav", "brox.wav"},
+    {"RecordingOnAHardLinkToTheSound",
+     [](const Scratch& s) {
+       fs::create_hard_link(s.data() / "brox.wav", s.dir / "run.mp4");
+       return std::vector<std::string>{"--record", (s.dir / "run.mp4").string()};
+     },
+     "run.mp4", "brox.wav"},
     {"TraceOnTheCapturesAudio",
      [](const Scratch& s) {
        return std::vector<std::string>{"--capture", (s.dir / "cap").string(), "--trace",
