@@ -68,6 +68,27 @@ bool addCaptureOutputs(OutputPaths& paths, const std::string& what,
   return true;
 }
 
+// Gathers the files the run reads and writes; false (with the reason) when
+// an output is one of the files read or written already.
+bool checkOutputPaths(const HostOptions& options, const std::filesystem::path& current_directory,
+                      OutputPaths& paths, std::string& error) {
+  paths.addInput("the sound", current_directory / app::kSoundFile);
+  paths.addInput("the picture", current_directory / gif::kPictureFileName);
+  if (options.stdin_file == "-") {
+    paths.addStandardInput("--stdin");
+  } else if (!options.stdin_file.empty()) {
+    paths.addInput("--stdin", options.stdin_file);
+  }
+  if (!options.trace_file.empty() && !paths.addOutput("--trace", options.trace_file, error)) {
+    return false;
+  }
+  if (!options.capture_dir.empty() &&
+      !addCaptureOutputs(paths, "--capture", options.capture_dir, error)) {
+    return false;
+  }
+  return options.record.file.empty() || paths.addOutput("--record", options.record.file, error);
+}
+
 // The capture the no-window fallback writes where the person can find what
 // the window would have shown; nothing, with the reason, when it cannot.
 std::optional<CaptureDirectory> fallbackCapture(OutputPaths& paths,
@@ -146,21 +167,7 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
   const auto config = machineConfig(options, environment, error);
   if (!config) return usageError(error);
   OutputPaths paths;
-  paths.addInput("the sound", config->current_directory / app::kSoundFile);
-  paths.addInput("the picture", config->current_directory / gif::kPictureFileName);
-  if (options.stdin_file == "-") {
-    paths.addStandardInput("--stdin");
-  } else if (!options.stdin_file.empty()) {
-    paths.addInput("--stdin", options.stdin_file);
-  }
-  if (!options.trace_file.empty() && !paths.addOutput("--trace", options.trace_file, error)) {
-    return usageError(error);
-  }
-  if (!options.capture_dir.empty() &&
-      !addCaptureOutputs(paths, "--capture", options.capture_dir, error)) {
-    return usageError(error);
-  }
-  if (recording && !paths.addOutput("--record", options.record.file, error)) {
+  if (!checkOutputPaths(options, config->current_directory, paths, error)) {
     return usageError(error);
   }
   machine::Machine pc(*config);
