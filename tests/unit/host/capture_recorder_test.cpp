@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "host/headless_host.hpp"
 #include "host/wav_file.hpp"
@@ -15,7 +16,7 @@ namespace {
 CaptureDirectory claimed(const std::filesystem::path& dir) {
   std::string error;
   auto directory = CaptureDirectory::claim(dir, error);
-  EXPECT_TRUE(directory) << error;
+  if (!directory) throw std::runtime_error(error);
   return std::move(*directory);
 }
 
