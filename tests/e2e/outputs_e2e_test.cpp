@@ -333,7 +333,7 @@ TEST(Outputs, AKilledRunLeavesOutputsWholeUpToItsLastSecond) {
   expectWholeWav(s.capture() / "audio.wav");
 }
 
-TEST(CaptureDirectory, OneWithFramesIsRefusedWithWhatToDo) {
+TEST(CaptureDirectory, OneWithFramesIsRefusedWithAWayOut) {
   Scratch s;
   fs::create_directories(s.capture() / "frames");
   s.dir.write("cap/frames/00000000.png", std::string("an older run's frame"));
