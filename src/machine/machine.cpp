@@ -27,6 +27,9 @@ Machine::Machine(MachineConfig config)
                  sound_blaster_.get());
     addTimedDevice(sound_blaster_.get());
   }
+  stdin_.onWaiting([this] {
+    if (frontend_) frontend_->waitingForInput(*this);
+  });
   ports_.setTrace(trace_, &now_);
   next_refresh_ = refreshPeriod();
   scheduleNext();
