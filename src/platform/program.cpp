@@ -64,10 +64,12 @@ const char* endReasonName(EndReason reason) {
       return "error";
     case EndReason::eof:
       return "eof";
+    // The trace names its end reasons from a fixed list: a lost display is
+    // the host stopped from outside, as a signal stops it; the exit status
+    // tells the two apart.
     case EndReason::signal:
-      return "signal";
     case EndReason::displayLost:
-      return "display_lost";
+      return "signal";
   }
   return "normal";
 }

@@ -106,7 +106,7 @@ TEST_P(LostDisplay, EndsTheRunWithItsOutputsFinishedAndExit69) {
   EXPECT_EQ(std::count(run.standard_error.begin(), run.standard_error.end(), '\n'), 1)
       << run.standard_error;
   EXPECT_NE(run.standard_error.find("display was lost"), std::string::npos) << run.standard_error;
-  EXPECT_EQ(lastEnd(w.trace()), "display_lost");
+  EXPECT_EQ(lastEnd(w.trace()), "signal");
   EXPECT_FALSE(framesOf(w.capture()).empty());
 }
 

@@ -132,8 +132,8 @@ TEST(Program, AHostStopEndsTheRunWithItsCause) {
       {Cause::windowClosed, false, EndReason::escape, "escape"},
       {Cause::signal, false, EndReason::signal, "signal"},
       {Cause::signal, true, EndReason::signal, "signal"},
-      {Cause::displayLost, false, EndReason::displayLost, "display_lost"},
-      {Cause::displayLost, true, EndReason::displayLost, "display_lost"},
+      {Cause::displayLost, false, EndReason::displayLost, "signal"},
+      {Cause::displayLost, true, EndReason::displayLost, "signal"},
   };
   for (const Case& c : cases) {
     test::TestPc pc;
