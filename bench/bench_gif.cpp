@@ -44,8 +44,9 @@ std::vector<NamedFile> benchmarkFiles() {
   // fills. Full table: noise over 256 colours, so the table reaches its
   // 4096 entries again and again. Interlaced: the four passes.
   GifPicture smooth = fullScreen(false);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) smooth.pixels[y * 320 + x] = static_cast<uint8_t>((x + y) / 8);
+  for (std::size_t y = 0; y < 200; ++y) {
+    for (std::size_t x = 0; x < 320; ++x)
+      smooth.pixels[y * 320 + x] = static_cast<uint8_t>((x + y) / 8);
   }
   GifPicture full_table = fullScreen(false);
   full_table.pixels = morvo::test::noisePixels(full_table.pixels.size(), 5);
@@ -65,14 +66,14 @@ void decodePicture(benchmark::State& state, const std::vector<uint8_t>& file) {
   // Where the emulated PC finds its picture during the benchmark.
   const morvo::test::ScratchDirectory directory("bench-gif");
   {
-    std::ofstream out(directory.path / morvo::gif::kPictureFileName, std::ios::binary);
+    std::ofstream out(directory.path() / morvo::gif::kPictureFileName, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()),
               static_cast<std::streamsize>(file.size()));
   }
   morvo::platform::setMessageSink([](const std::string&) {});
   morvo::machine::MachineConfig config;
   config.start_seconds = 12 * 3600;
-  config.current_directory = directory.path;
+  config.current_directory = directory.path();
   morvo::machine::Machine machine(config);
   double ours_s = 0;
   double giflib_s = 0;

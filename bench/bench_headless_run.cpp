@@ -5,9 +5,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/presentation.hpp"
+#include "host/capture_directory.hpp"
 #include "host/capture_recorder.hpp"
 #include "host/headless_host.hpp"
 #include "host/trace_writer.hpp"
@@ -32,7 +35,7 @@ void headlessRun(benchmark::State& state, Outputs outputs) {
     morvo::machine::Machine pc(config);
     morvo::host::TraceWriter trace;
     if (outputs != Outputs::none) {
-      if (!trace.open((scratch.path / "trace.jsonl").string())) {
+      if (!trace.open((scratch.path() / "trace.jsonl").string())) {
         state.SkipWithError("the trace cannot be written");
         break;
       }
@@ -41,9 +44,17 @@ void headlessRun(benchmark::State& state, Outputs outputs) {
     morvo::host::HeadlessHost headless;
     std::unique_ptr<morvo::host::CaptureRecorder> capture;
     if (outputs == Outputs::capture_and_trace) {
-      const std::filesystem::path directory = scratch.path / "capture";
-      morvo::host::CaptureRecorder::makeDirectory(directory);
-      capture = std::make_unique<morvo::host::CaptureRecorder>(directory, headless);
+      // Each run claims a fresh directory: a claim refuses one with frames.
+      const std::filesystem::path path = scratch.path() / "capture";
+      std::filesystem::remove_all(path);
+      std::string error;
+      std::optional<morvo::host::CaptureDirectory> directory =
+          morvo::host::CaptureDirectory::claim(path, error);
+      if (!directory) {
+        state.SkipWithError(error.c_str());
+        break;
+      }
+      capture = std::make_unique<morvo::host::CaptureRecorder>(std::move(*directory), headless);
     }
     pc.setFrontend(capture ? static_cast<morvo::machine::Frontend*>(capture.get()) : &headless);
     benchmark::DoNotOptimize(morvo::app::runPresentation(pc));

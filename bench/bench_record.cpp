@@ -33,7 +33,7 @@ void BM_HeadlessRecording(benchmark::State& state) {
     std::unique_ptr<morvo::host::RecordingFrontend> recording;
     if (!file.empty()) {
       morvo::host::RecordRun run;
-      run.settings.file = (scratch.path / file).string();
+      run.settings.file = (scratch.path() / file).string();
       std::string error;
       recording = recorder.start(run, host, error);
       if (!recording) {

@@ -19,7 +19,7 @@ namespace {
 
 const std::filesystem::path& scratchDirectory() {
   static const morvo::test::ScratchDirectory directory("fuzz-gif");
-  return directory.path;
+  return directory.path();
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ constexpr int32_t kMaxPlayedBytes = 65536;
 
 const std::filesystem::path& scratchDirectory() {
   static const morvo::test::ScratchDirectory directory("fuzz-wav");
-  return directory.path;
+  return directory.path();
 }
 
 morvo::machine::MachineConfig fuzzMachine() {

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kSmallestSize = 16;
 constexpr int kLargestSize = 1024;
-constexpr int kChannels = 4;  // RGBA
+constexpr std::size_t kChannels = 4;  // RGBA
 
 struct Screen {
   std::vector<uint8_t> rgb;
@@ -49,7 +49,8 @@ bool drawPicture(const std::string& data_dir, Screen& screen) {
 }
 
 std::vector<uint8_t> iconOf(const Screen& screen, int size) {
-  std::vector<uint8_t> rgba(static_cast<std::size_t>(size) * size * kChannels, 0);
+  std::vector<uint8_t> rgba(
+      static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * kChannels, 0);
   const int shown_height = size * 3 / 4;
   const int top = (size - shown_height) / 2;
   for (int y = 0; y < shown_height; ++y) {
@@ -57,8 +58,12 @@ std::vector<uint8_t> iconOf(const Screen& screen, int size) {
     for (int x = 0; x < size; ++x) {
       const int source_x = x * screen.width / size;
       const uint8_t* from =
-          &screen.rgb[(static_cast<std::size_t>(source_y) * screen.width + source_x) * 3];
-      uint8_t* to = &rgba[(static_cast<std::size_t>(top + y) * size + x) * kChannels];
+          &screen.rgb[(static_cast<std::size_t>(source_y) * static_cast<std::size_t>(screen.width) +
+                       static_cast<std::size_t>(source_x)) *
+                      3];
+      uint8_t* to = &rgba[(static_cast<std::size_t>(top + y) * static_cast<std::size_t>(size) +
+                           static_cast<std::size_t>(x)) *
+                          kChannels];
       to[0] = from[0];
       to[1] = from[1];
       to[2] = from[2];
@@ -84,7 +89,8 @@ bool writeRgbaPng(const char* path, const std::vector<uint8_t>& rgba, int size) 
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < size; ++y) {
-    png_write_row(png, rgba.data() + static_cast<std::size_t>(y) * size * kChannels);
+    png_write_row(png, rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size) *
+                                         kChannels);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

@@ -95,7 +95,8 @@ std::vector<uint8_t> synthesise() {
     // lets the last chord ring in place.
     static constexpr std::array<int, 6> kWalk = {0, 1, 2, 3, 2, 1};
     const int note =
-        bar < 4 ? chord.notes[static_cast<std::size_t>(kWalk[step % 6])] : chord.notes[0];
+        bar < 4 ? chord.notes[static_cast<std::size_t>(kWalk[static_cast<std::size_t>(step % 6)])]
+                : chord.notes[0];
     arp_phase = std::fmod(arp_phase + frequencyOf(note) / kRateHz, 1.0);
     const double arp_decay = bar < 4 ? 0.06 : 0.25;
     const double arp = pulse(arp_phase, kDuty[static_cast<std::size_t>(bar)]) *

@@ -6,6 +6,7 @@
 #include "app/melt.hpp"
 #include "app/random_source.hpp"
 #include "gif/gif_picture.hpp"
+#include "machine/machine.hpp"
 #include "sound/wav_player.hpp"
 
 namespace morvo::app {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "machine/machine.hpp"
 #include "platform/program.hpp"
 
 namespace morvo::app {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/data_directory.hpp"
+#include "machine/dos_environment.hpp"
 
 namespace morvo::host {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/options.hpp"
-#include "machine/machine.hpp"
+#include "machine/machine_config.hpp"
 
 namespace morvo::host {
 

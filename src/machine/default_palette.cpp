@@ -1,14 +1,16 @@
 #include "machine/default_palette.hpp"
 
+#include <cstddef>
+
 namespace morvo::machine {
 
 namespace {
 
 // Each component of a standard colour is 0, 21 or 42 plus 21 for bright
 // colours, except that colour 6 is brown (its green halved).
-Rgb6 computeStandard(int index) {
+Rgb6 computeStandard(std::size_t index) {
   const int high = index & 8 ? 21 : 0;
-  auto level = [&](int bit) { return static_cast<uint8_t>((index & bit ? 42 : 0) + high); };
+  auto level = [&](std::size_t bit) { return static_cast<uint8_t>((index & bit ? 42 : 0) + high); };
   Rgb6 c{level(4), level(2), level(1)};
   if (index == 6) c.g = 21;
   return c;
@@ -35,11 +37,11 @@ constexpr std::array<std::array<uint8_t, 5>, 9> kRingLevels = {{
 // 24 hues. Each component follows the same shape, a third of the ring apart:
 // it ramps up over four hues, holds full for eight, ramps down over four and
 // stays off for eight.
-int componentLevel(int q) {
+std::size_t componentLevel(int q) {
   q = ((q % 24) + 24) % 24;
-  if (q <= 4) return q;
+  if (q <= 4) return static_cast<std::size_t>(q);
   if (q <= 12) return 4;
-  if (q <= 16) return 16 - q;
+  if (q <= 16) return static_cast<std::size_t>(16 - q);
   return 0;
 }
 
@@ -52,17 +54,19 @@ Rgb6 ringEntry(const std::array<uint8_t, 5>& level, int hue) {
 
 Palette defaultPalette256() {
   Palette p{};
-  for (int i = 0; i < 16; ++i) p[i] = computeStandard(i);
-  for (int i = 0; i < 16; ++i) p[16 + i] = Rgb6{kGreyRamp[i], kGreyRamp[i], kGreyRamp[i]};
-  for (int ring = 0; ring < 9; ++ring) {
-    for (int hue = 0; hue < 24; ++hue) p[32 + ring * 24 + hue] = ringEntry(kRingLevels[ring], hue);
+  for (std::size_t i = 0; i < 16; ++i) p[i] = computeStandard(i);
+  for (std::size_t i = 0; i < 16; ++i) p[16 + i] = Rgb6{kGreyRamp[i], kGreyRamp[i], kGreyRamp[i]};
+  for (std::size_t ring = 0; ring < 9; ++ring) {
+    for (int hue = 0; hue < 24; ++hue) {
+      p[32 + ring * 24 + static_cast<std::size_t>(hue)] = ringEntry(kRingLevels[ring], hue);
+    }
   }
   return p;  // 248..255 stay black
 }
 
 Palette defaultPalette16() {
   Palette p{};
-  for (int i = 0; i < 16; ++i) p[i] = computeStandard(i);
+  for (std::size_t i = 0; i < 16; ++i) p[i] = computeStandard(i);
   return p;
 }
 

@@ -26,7 +26,7 @@ constexpr std::array<uint16_t, Dma8237::kChannels> kPagePortOf = {0x87, 0x83, 0x
 }  // namespace
 
 uint8_t& Dma8237::pageOf(int channel) {
-  return pages_[kPagePortOf[channel] - 0x80];
+  return pages_[kPagePortOf[static_cast<std::size_t>(channel)] - 0x80u];
 }
 
 bool Dma8237::serves(const Controller& controller, const Channel& ch) const {
@@ -36,15 +36,15 @@ bool Dma8237::serves(const Controller& controller, const Channel& ch) const {
 
 uint32_t Dma8237::cyclesToTerminalCount(int channel) const {
   if (channel < 0 || channel >= kChannels) return 0;
-  const Controller& controller = controllers_[channel / 4];
-  const Channel& ch = controller.channels[channel % 4];
+  const Controller& controller = controllers_[static_cast<std::size_t>(channel / 4)];
+  const Channel& ch = controller.channels[static_cast<std::size_t>(channel % 4)];
   return serves(controller, ch) ? ch.current_count + 1u : 0;
 }
 
 Dma8237::Cycle Dma8237::transferToDevice(int channel) {
   if (channel < 0 || channel >= kChannels) return {};
-  Controller& controller = controllers_[channel / 4];
-  const int k = channel % 4;
+  Controller& controller = controllers_[static_cast<std::size_t>(channel / 4)];
+  const auto k = static_cast<std::size_t>(channel % 4);
   Channel& ch = controller.channels[k];
   if (!serves(controller, ch)) return {};
 
@@ -95,7 +95,7 @@ void Dma8237::writeWordRegister(Controller& controller, uint16_t& base, uint16_t
 
 uint8_t Dma8237::readRegister(Controller& controller, int reg) {
   if (reg < kStatusOrCommand) {
-    const Channel& ch = controller.channels[reg / 2];
+    const Channel& ch = controller.channels[static_cast<std::size_t>(reg / 2)];
     return readWordRegister(controller, reg % 2 ? ch.current_count : ch.current_address);
   }
   if (reg == kStatusOrCommand) {
@@ -110,7 +110,7 @@ uint8_t Dma8237::readRegister(Controller& controller, int reg) {
 
 void Dma8237::writeRegister(Controller& controller, int reg, uint8_t value) {
   if (reg < kStatusOrCommand) {
-    Channel& ch = controller.channels[reg / 2];
+    Channel& ch = controller.channels[static_cast<std::size_t>(reg / 2)];
     if (reg % 2) {
       writeWordRegister(controller, ch.base_count, ch.current_count, value);
     } else {
@@ -141,7 +141,7 @@ void Dma8237::writeRegister(Controller& controller, int reg, uint8_t value) {
       for (Channel& ch : controller.channels) ch.masked = false;
       break;
     case kWriteAllMasks:
-      for (int k = 0; k < 4; ++k) controller.channels[k].masked = (value >> k & 1) != 0;
+      for (std::size_t k = 0; k < 4; ++k) controller.channels[k].masked = (value >> k & 1) != 0;
       break;
     default:
       // The request register: software requests serve memory-to-memory

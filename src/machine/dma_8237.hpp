@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "machine/memory.hpp"
@@ -27,7 +28,7 @@ class Dma8237 : public PortDevice {
   // 0-3, a word (low byte first) on channels 4-7, nothing when the channel
   // does not serve the request.
   struct Cycle {
-    int count = 0;
+    std::size_t count = 0;
     std::array<uint8_t, 2> bytes{};
   };
 

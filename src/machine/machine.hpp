@@ -17,6 +17,7 @@
 #include "machine/frontend.hpp"
 #include "machine/idle_polls.hpp"
 #include "machine/keyboard.hpp"
+#include "machine/machine_config.hpp"
 #include "machine/memory.hpp"
 #include "machine/pic_8259.hpp"
 #include "machine/port_bus.hpp"
@@ -27,22 +28,6 @@
 #include "machine/vga.hpp"
 
 namespace morvo::machine {
-
-struct MachineConfig {
-  double speed = 1.0;
-  double start_seconds = 0.0;  // time of day at start, seconds since midnight
-  std::filesystem::path current_directory = ".";
-  std::vector<std::string> environment;  // DOS environment entries, NAME=value
-  bool sound_card = true;
-  uint16_t sb_port = 0x220;
-  int sb_dma = 1;
-  std::vector<KeySchedule::Entry> keys;
-  // Shortcuts that give the same run in less host time: clock readings from
-  // the tick they lie in, busy waits crossed in one step, blocks moved row by
-  // row, files read in large blocks. Off, every service takes its plain
-  // path, so that tests can compare the two.
-  bool fast_paths = true;
-};
 
 // The emulated PC: one clock, the port bus and memory, and the devices on
 // them. Every service charges its cost with `charge`, which moves emulated

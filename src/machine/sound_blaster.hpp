@@ -87,7 +87,7 @@ class SoundBlaster : public PortDevice, public TimedDevice {
   uint8_t command_ = 0;
   int arguments_needed_ = 0;
   std::array<uint8_t, 2> arguments_{};
-  int arguments_received_ = 0;
+  std::size_t arguments_received_ = 0;
 
   uint8_t time_constant_ = 0;
   uint16_t high_speed_count_ = 0;  // block length - 1, set by 48h
@@ -102,8 +102,8 @@ class SoundBlaster : public PortDevice, public TimedDevice {
   bool stereo_ = false;
   uint32_t bytes_played_ = 0;  // in this transfer: picks the left or right side
   std::array<uint8_t, 2> fetched_{};
-  int fetched_count_ = 0;
-  int fetched_next_ = 0;
+  std::size_t fetched_count_ = 0;
+  std::size_t fetched_next_ = 0;
 
   std::array<uint8_t, 256> mixer_{};
   uint8_t mixer_index_ = 0;

@@ -40,7 +40,8 @@ Vga::Vga(Memory& memory) : memory_(memory), planes_(640 * 480, 0) {
 void Vga::setMode(VideoMode mode) {
   mode_ = mode;
   dac_ = mode == VideoMode::graphics13 ? defaultPalette256() : defaultPalette16();
-  dac_write_index_ = dac_write_component_ = dac_read_index_ = dac_read_component_ = 0;
+  dac_write_index_ = dac_read_index_ = 0;
+  dac_write_component_ = dac_read_component_ = 0;
   clear();
   cursor_row = 1;
   cursor_column = 1;
@@ -138,9 +139,10 @@ void Vga::drawGlyph(int row, int column, uint8_t code, uint8_t colour) {
   const int x0 = column * 8;
   const int y0 = row * g.cell_height;
   for (int r = 0; r < g.cell_height; ++r) {
-    const uint8_t bits = g.cell_height == 8 ? glyph8x8(code)[r] : glyph8x16(code)[r];
+    const auto line = static_cast<std::size_t>(r);
+    const uint8_t bits = g.cell_height == 8 ? glyph8x8(code)[line] : glyph8x16(code)[line];
     std::array<uint8_t, 8> glyph_row{};
-    for (int c = 0; c < 8; ++c) glyph_row[c] = bits & (0x80 >> c) ? colour : 0;
+    for (std::size_t c = 0; c < 8; ++c) glyph_row[c] = bits & (0x80 >> c) ? colour : 0;
     writeRow(x0, y0 + r, 8, glyph_row.data());
   }
   changed();
@@ -178,7 +180,9 @@ void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
   height = g.height;
   rgb.resize(static_cast<size_t>(width * height * 3));
   std::array<std::array<uint8_t, 3>, 256> colours{};
-  for (int i = 0; i < 256; ++i) colours[i] = {widen(dac_[i].r), widen(dac_[i].g), widen(dac_[i].b)};
+  for (std::size_t i = 0; i < 256; ++i) {
+    colours[i] = {widen(dac_[i].r), widen(dac_[i].g), widen(dac_[i].b)};
+  }
   uint8_t* out = rgb.data();
   if (mode_ == VideoMode::text03) {
     for (int y = 0; y < 400; ++y) {
@@ -186,7 +190,7 @@ void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
         const uint32_t cell = static_cast<uint32_t>((y / 16) * 80 + x / 8) * 2;
         const uint8_t code = memory_.read8(kTextBase + cell);
         const uint8_t attr = memory_.read8(kTextBase + cell + 1);
-        const bool on = glyph8x16(code)[y % 16] & (0x80 >> (x % 8));
+        const bool on = glyph8x16(code)[static_cast<std::size_t>(y % 16)] & (0x80 >> (x % 8));
         const auto& c = colours[on ? attr & 0x0F : (attr >> 4) & 0x07];
         *out++ = c[0];
         *out++ = c[1];

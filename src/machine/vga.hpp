@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -92,9 +93,9 @@ class Vga : public PortDevice {
   VideoMode mode_ = VideoMode::text03;
   std::vector<uint8_t> planes_;  // mode 12h, one colour index per pixel
   Palette dac_{};
-  int dac_write_index_ = 0;
+  std::size_t dac_write_index_ = 0;
   int dac_write_component_ = 0;
-  int dac_read_index_ = 0;
+  std::size_t dac_read_index_ = 0;
   int dac_read_component_ = 0;
   Rgb6 dac_latch_{};
   uint64_t generation_ = 0;

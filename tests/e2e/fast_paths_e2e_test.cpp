@@ -88,7 +88,7 @@ class FastPaths : public testing::TestWithParam<RunCase> {};
 
 TEST_P(FastPaths, GiveTheSameRunAsThePlainServices) {
   const RunCase& run_case = GetParam();
-  TempDir dir;
+  ScratchDirectory dir;
   std::filesystem::create_directories(dir / "data");
   std::filesystem::copy_file(shippedAsset("brox.wav"), dir / "data" / "brox.wav");
   if (run_case.with_picture) {

@@ -48,7 +48,7 @@ struct HeldPicture {
 };
 
 HeldPicture showInBinary(const std::vector<uint8_t>& file) {
-  TempDir dir;
+  ScratchDirectory dir;
   std::filesystem::create_directories(dir / "data");
   dir.write("data/vok^49.gif", file);
   dir.write("data/brox.wav", tinyWav());
@@ -124,7 +124,7 @@ struct MagickCase {
 class MagickFiles : public ::testing::TestWithParam<MagickCase> {};
 
 TEST_P(MagickFiles, AreHeldAsGiflibDecodesThem) {
-  TempDir dir;
+  ScratchDirectory dir;
   const std::filesystem::path out = dir / "made.gif";
   const std::string command = std::string("convert ") + GetParam().arguments + " +repage GIF87:'" +
                               out.string() + "' 2>/dev/null";

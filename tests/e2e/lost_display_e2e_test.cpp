@@ -55,7 +55,7 @@ void onDisplay(const XServer& x, const std::function<void(Display*)>& act) {
 }
 
 struct WindowRun {
-  TempDir dir;
+  ScratchDirectory dir;
   fs::path trace() const { return dir / "trace.jsonl"; }
   fs::path capture() const { return dir / "cap"; }
 

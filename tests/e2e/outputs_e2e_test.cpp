@@ -42,7 +42,7 @@ std::size_t lineCount(const std::string& text) {
 
 // A scratch directory with the shipped data files in data/.
 struct Scratch {
-  TempDir dir;
+  ScratchDirectory dir;
   Scratch() {
     fs::create_directories(dir / "data");
     for (const char* name : {"brox.wav", "vok^49.gif"}) {
@@ -361,7 +361,7 @@ TEST(CaptureDirectory, OneThatAnotherRunningMorvoHoldsIsRefused) {
 }
 
 TEST(CaptureDirectory, TheNoWindowFallbackIntoAUsedOneRunsWithoutACaptureAndSaysWhy) {
-  TempDir cwd;
+  ScratchDirectory cwd;
   for (const char* name : {"brox.wav", "vok^49.gif"}) fs::copy_file(shippedAsset(name), cwd / name);
   fs::create_directories(cwd / "morvo-capture" / "frames");
   cwd.write("morvo-capture/frames/00000000.png", std::string("an older run's frame"));

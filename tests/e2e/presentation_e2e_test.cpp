@@ -19,7 +19,7 @@ namespace {
 constexpr double kTick = 65536.0 / 1193182.0;
 
 struct Presentation {
-  TempDir dir;
+  ScratchDirectory dir;
   BinaryRun run;
   std::vector<TraceEvent> trace;
   std::vector<Frame> frames;
@@ -281,7 +281,7 @@ TEST(Presentation, RedirectedStandardInputFeedsTheMeltsKeyChecks) {
     std::string reason;
   };
   for (const Case& c : {Case{"ab", 3, "eof"}, Case{"x\x1b", 2, "escape"}, Case{"", 1, "eof"}}) {
-    TempDir input;
+    ScratchDirectory input;
     input.write("stdin", c.input);
     const Presentation p({"--stdin", (input / "stdin").string()});
     EXPECT_EQ(p.run.exit_code, 0);
@@ -291,7 +291,7 @@ TEST(Presentation, RedirectedStandardInputFeedsTheMeltsKeyChecks) {
 }
 
 TEST(Presentation, WithoutADisplayItSaysSoAndRunsHeadlessWithACapture) {
-  TempDir cwd;
+  ScratchDirectory cwd;
   for (const char* name : {"brox.wav", "vok^49.gif"}) {
     std::filesystem::copy_file(shippedAsset(name), cwd / name);
   }
@@ -310,7 +310,7 @@ TEST(Presentation, WithoutADisplayItSaysSoAndRunsHeadlessWithACapture) {
 }
 
 TEST(Presentation, WithoutADisplayOrACaptureDirectoryItSaysSo) {
-  TempDir cwd;
+  ScratchDirectory cwd;
   for (const char* name : {"brox.wav", "vok^49.gif"}) {
     std::filesystem::copy_file(shippedAsset(name), cwd / name);
   }
@@ -407,8 +407,8 @@ TEST(DataFiles, WithoutADirectoryTheSearchPathFindsThem) {
       {"named directory, searched nowhere else", {}, {"--dir", "."}, "", 1, "failure"},
   };
   for (const Case& c : cases) {
-    TempDir cwd;
-    TempDir out;
+    ScratchDirectory cwd;
+    ScratchDirectory out;
     for (const std::string& name : c.in_current) {
       std::filesystem::copy_file(shippedAsset(name), cwd / name);
     }
@@ -448,7 +448,7 @@ TEST(ExitCodes, UnusableOptionIsNamed) {
 }
 
 TEST(ExitCodes, StandardInputThatCannotBeReadIsRefusedBeforeTheRun) {
-  TempDir dir;
+  ScratchDirectory dir;
   std::filesystem::create_directory(dir / "input");
   for (const std::string name : {"input", "missing"}) {
     std::vector<std::string> args = headlessArgs(dir.path(), dir / "cap", dir / "trace.jsonl");

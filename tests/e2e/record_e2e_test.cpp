@@ -95,7 +95,7 @@ std::vector<uint8_t> readFile(const std::filesystem::path& path) {
 }
 
 // DIR/data with copies of the shipped assets, for the presentation to read.
-std::filesystem::path withShippedAssets(const TempDir& dir) {
+std::filesystem::path withShippedAssets(const ScratchDirectory& dir) {
   std::filesystem::create_directories(dir / "data");
   for (const char* asset : {"brox.wav", "vok^49.gif"}) {
     std::filesystem::copy_file(shippedAsset(asset), dir / "data" / asset);
@@ -106,7 +106,7 @@ std::filesystem::path withShippedAssets(const TempDir& dir) {
 // One headless run of the shipped assets with a capture, a trace and a
 // recording to `name`.
 struct Recording {
-  TempDir dir;
+  ScratchDirectory dir;
   BinaryRun run;
   std::vector<TraceEvent> trace;
   std::filesystem::path file;
@@ -202,7 +202,7 @@ TEST(Recording, FrameInTheMiddleOfTheHoldIsTheCapturedPicturePixelForPixel) {
       const int fy = static_cast<int>((y + 0.5) * kHeight / source.height);
       const auto at = static_cast<std::size_t>((fy * kWidth + fx) * 3);
       const auto from = static_cast<std::size_t>((y * source.width + x) * 3);
-      for (int c = 0; c < 3; ++c) {
+      for (std::size_t c = 0; c < 3; ++c) {
         if (static_cast<uint8_t>(decoded.output[at + c]) != source.rgb[from + c]) ++differing;
       }
     }
@@ -300,7 +300,7 @@ std::string decodedChecksums(const std::filesystem::path& file,
 TEST(Recording, WithAWindowTheFileHoldsWhatItShowedOnEmulatedTime) {
   const XServer server(1024, 600);
   if (!server.running()) GTEST_SKIP() << server.whyNot();
-  TempDir dir;
+  ScratchDirectory dir;
   const std::vector<std::string> args = {
       "--dir", withShippedAssets(dir).string(), "--keys", "0:Esc", "--start-time", "12:00:00"};
   auto with = [&args](std::vector<std::string> more) {
@@ -326,7 +326,7 @@ TEST(Recording, WithAWindowTheFileHoldsWhatItShowedOnEmulatedTime) {
 }
 
 TEST(Recording, AWriteErrorStopsTheRecordingAndTheRunGoesOn) {
-  TempDir dir;
+  ScratchDirectory dir;
   std::filesystem::create_symlink("/dev/full", dir / "full.mkv");
   const BinaryRun run = runBinary({"--headless", "--dir", withShippedAssets(dir).string(), "--keys",
                                    "0:Esc", "--trace", (dir / "trace.jsonl").string(), "--record",
@@ -358,7 +358,7 @@ TEST(Recording, RefusedBeforeTheRunWithAMessageNamingWhatIsMissing) {
       {"no frames", {"--record", "FILE", "--record-fps", "0"}, "m.mkv", "--record-fps"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDirectory dir;
     std::filesystem::create_directories(dir / "data" / "shots.mkv");
     dir.write("trace.jsonl", std::string("kept"));
     std::vector<std::string> args = {"--headless", "--dir", (dir / "data").string(), "--trace",

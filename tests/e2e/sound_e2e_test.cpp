@@ -52,7 +52,7 @@ uint32_t cardRateHz(int channels, uint32_t sample_rate) {
 // One run of the whole presentation on a directory holding the sound file
 // (unless it is missing) and the shipped picture.
 struct SoundRun {
-  TempDir dir;
+  ScratchDirectory dir;
   BinaryRun run;
   std::vector<TraceEvent> trace;
 
@@ -206,7 +206,7 @@ TEST(SoundE2e, CardOnAnotherPortOrChannelPlaysWithTheBlasterItDescribes) {
 
 // A file the player rejects: 16 bits a sample, from a speech synthesiser.
 std::optional<std::vector<uint8_t>> speech16() {
-  TempDir d;
+  ScratchDirectory d;
   if (!make("espeak-ng -w " + quoted(d / "s.wav") + " 'as batman'")) return std::nullopt;
   return readFile(d / "s.wav");
 }

@@ -21,7 +21,7 @@ std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
 TEST(Window, WithoutASoundDeviceTheCardStillPlaysIntoTheCapture) {
   const XServer server(1024, 600);
   if (!server.running()) GTEST_SKIP() << server.whyNot();
-  TempDir dir;
+  ScratchDirectory dir;
   std::filesystem::create_directories(dir / "data");
   for (const char* name : {"brox.wav", "vok^49.gif"}) {
     std::filesystem::copy_file(shippedAsset(name), dir / "data" / name);

@@ -1,8 +1,5 @@
 #include "support/harness.hpp"
 
-#include <fstream>
-#include <random>
-
 namespace morvo::test {
 
 void RecordingTrace::start(machine::Nanoseconds t, const std::string& tod) {
@@ -53,33 +50,6 @@ std::vector<Event> RecordingTrace::only(const std::string& ev) const {
     if (e.ev == ev) out.push_back(e);
   }
   return out;
-}
-
-TempDir::TempDir() {
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() /
-          ("morvo-test-" + std::to_string(rd()) + std::to_string(rd()));
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void TempDir::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-  std::ofstream f(path_ / name, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void TempDir::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream f(path_ / name, std::ios::binary);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> TempDir::read(const std::string& name) const {
-  std::ifstream f(path_ / name, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
 TestPc::TestPc() {

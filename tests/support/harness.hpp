@@ -9,6 +9,7 @@
 
 #include "machine/machine.hpp"
 #include "platform/program.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace morvo::test {
 
@@ -55,25 +56,10 @@ inline std::vector<uint8_t> windowBytes(const machine::Vga& vga, std::size_t cou
   return bytes;
 }
 
-// A scratch directory, removed at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-  void write(const std::string& name, const std::string& bytes) const;
-  std::vector<uint8_t> read(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-};
-
 // A headless emulated PC for in-process tests: noon on the clock, no key,
 // the default card, a scratch directory as the current directory.
 struct TestPc {
-  TempDir dir;
+  ScratchDirectory dir;
   machine::MachineConfig config;
   std::unique_ptr<machine::Machine> machine;
   RecordingTrace trace;

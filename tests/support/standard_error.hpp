@@ -14,7 +14,7 @@ namespace morvo::test {
 // What this process writes on standard error while `body` runs; `dir`
 // holds it meanwhile.
 template <typename Body>
-std::string standardErrorOf(const TempDir& dir, Body body) {
+std::string standardErrorOf(const ScratchDirectory& dir, Body body) {
   const std::filesystem::path path = dir / "stderr";
   std::fflush(stderr);
   const int saved = dup(2);

@@ -6,15 +6,16 @@ namespace morvo::host::record {
 
 void NearestScaler::scale(const std::vector<uint8_t>& rgb, int from_width, int from_height,
                           std::vector<uint8_t>& out) {
-  out.resize(static_cast<std::size_t>(width_) * height_ * 3);
+  out.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
   if (from_width <= 0 || from_height <= 0 ||
-      rgb.size() < static_cast<std::size_t>(from_width) * from_height * 3) {
+      rgb.size() <
+          static_cast<std::size_t>(from_width) * static_cast<std::size_t>(from_height) * 3) {
     std::memset(out.data(), 0, out.size());
     return;
   }
   if (mapped_width_ != from_width) {
     column_offsets_.resize(static_cast<std::size_t>(width_));
-    for (int x = 0; x < width_; ++x) {
+    for (std::size_t x = 0; x < column_offsets_.size(); ++x) {
       column_offsets_[x] = static_cast<int>(static_cast<int64_t>(x) * from_width / width_) * 3;
     }
     mapped_width_ = from_width;
@@ -30,8 +31,9 @@ void NearestScaler::scale(const std::vector<uint8_t>& rgb, int from_width, int f
       continue;
     }
     previous_source_y = source_y;
-    const uint8_t* source = rgb.data() + static_cast<std::size_t>(source_y) * from_width * 3;
-    for (int x = 0; x < width_; ++x) {
+    const uint8_t* source =
+        rgb.data() + static_cast<std::size_t>(source_y) * static_cast<std::size_t>(from_width) * 3;
+    for (std::size_t x = 0; x < column_offsets_.size(); ++x) {
       const uint8_t* pixel = source + column_offsets_[x];
       row[x * 3] = pixel[0];
       row[x * 3 + 1] = pixel[1];

@@ -96,7 +96,8 @@ void AudioOutput::drainAndClose() {
   const Uint32 queued = SDL_GetQueuedAudioSize(device_);
   if (queued > 0) {
     SDL_PauseAudioDevice(device_, 0);
-    const uint64_t bytes_per_second = static_cast<uint64_t>(feed_->rateHz()) * feed_->channels();
+    const uint64_t bytes_per_second =
+        static_cast<uint64_t>(feed_->rateHz()) * static_cast<uint64_t>(feed_->channels());
     const uint64_t deadline_ms = SDL_GetTicks64() + queued * 1000 / bytes_per_second + 100;
     while (SDL_GetQueuedAudioSize(device_) > 0 && SDL_GetTicks64() < deadline_ms) SDL_Delay(5);
   }

@@ -18,14 +18,17 @@ ViewSize screenshotSize(ViewSize native) {
 
 std::vector<uint8_t> scaleNearest(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to) {
   if (to.width <= 0 || to.height <= 0 || from.width <= 0 || from.height <= 0 ||
-      rgb.size() < static_cast<std::size_t>(from.width) * from.height * 3) {
+      rgb.size() <
+          static_cast<std::size_t>(from.width) * static_cast<std::size_t>(from.height) * 3) {
     return {};
   }
-  std::vector<uint8_t> out(static_cast<std::size_t>(to.width) * to.height * 3);
+  std::vector<uint8_t> out(static_cast<std::size_t>(to.width) *
+                           static_cast<std::size_t>(to.height) * 3);
   uint8_t* dst = out.data();
   for (int y = 0; y < to.height; ++y) {
     const int64_t source_y = static_cast<int64_t>(y) * from.height / to.height;
-    const uint8_t* row = rgb.data() + static_cast<std::size_t>(source_y) * from.width * 3;
+    const uint8_t* row =
+        rgb.data() + static_cast<std::size_t>(source_y) * static_cast<std::size_t>(from.width) * 3;
     for (int x = 0; x < to.width; ++x) {
       const int64_t source_x = static_cast<int64_t>(x) * from.width / to.width;
       const uint8_t* pixel = row + source_x * 3;

@@ -90,11 +90,13 @@ TEST(Melt, PositionsFollowTheRandomSourceFromTheClockReadings) {
 TEST(Melt, EdgesOfThePictureNeverChange) {
   const MeltRun run = melt({});
   ASSERT_EQ(run.after.size(), 64000u);
-  for (int x = 0; x < 320; ++x) {
+  for (std::size_t x = 0; x < 320; ++x) {
     EXPECT_EQ(run.after[x], run.before[x]) << "row 0, x " << x;
     EXPECT_EQ(run.after[199 * 320 + x], run.before[199 * 320 + x]) << "row 199, x " << x;
   }
-  for (int y = 0; y < 200; ++y) EXPECT_EQ(run.after[y * 320 + 319], run.before[y * 320 + 319]);
+  for (std::size_t y = 0; y < 200; ++y) {
+    EXPECT_EQ(run.after[y * 320 + 319], run.before[y * 320 + 319]);
+  }
   EXPECT_NE(run.after, run.before);
 }
 

@@ -46,7 +46,7 @@ TEST_F(RandomSourceTest, PositionsRepeatEvery128StepsWhileTheClockStands) {
     ASSERT_LE(y, 149);
     positions.emplace_back(x, y);
   }
-  for (int i = 0; i + 128 < 300; ++i) EXPECT_EQ(positions[i], positions[i + 128]) << i;
+  for (std::size_t i = 0; i + 128 < 300; ++i) EXPECT_EQ(positions[i], positions[i + 128]) << i;
   const std::set<std::pair<int, int>> distinct(positions.begin(), positions.begin() + 128);
   EXPECT_GT(distinct.size(), 100u);
 }

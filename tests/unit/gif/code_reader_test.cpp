@@ -75,8 +75,8 @@ TEST(CodeReader, FillsItsShiftTables) {
     gif::fillCodeTables();
   });
   const gif::CodeReader& reader = gif::gifState.reader;
-  for (int k = 1; k <= 8; ++k) EXPECT_EQ(reader.divisorTable[k], 1 << (8 - k)) << k;
-  for (int k = 0; k <= 11; ++k) EXPECT_EQ(reader.powerTable[k], 1 << k) << k;
+  for (std::size_t k = 1; k <= 8; ++k) EXPECT_EQ(reader.divisorTable[k], 1 << (8 - k)) << k;
+  for (std::size_t k = 0; k <= 11; ++k) EXPECT_EQ(reader.powerTable[k], 1 << k) << k;
 }
 
 TEST(CodeReader, TakesTheLowBitsFirst) {

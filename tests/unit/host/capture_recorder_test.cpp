@@ -30,7 +30,7 @@ std::vector<std::string> frameNames(const std::filesystem::path& dir) {
 }
 
 TEST(CaptureRecorder, WritesAFrameOnlyWhenThePictureChanged) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   machine::Machine pc(machine::MachineConfig{});
   HeadlessHost host;
   {
@@ -53,7 +53,7 @@ TEST(CaptureRecorder, WritesAFrameOnlyWhenThePictureChanged) {
 }
 
 TEST(CaptureRecorder, AudioIsTheCardsBytesInTheFirstTransfersFormat) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   machine::Machine pc(machine::MachineConfig{});
   HeadlessHost host;
   {
@@ -88,7 +88,7 @@ struct CountingHost : machine::Frontend {
 };
 
 TEST(CaptureRecorder, HandsEveryCallOnToTheHostBehindIt) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   machine::Machine pc(machine::MachineConfig{});
   CountingHost host;
   CaptureRecorder capture(claimed(dir.path()), host);

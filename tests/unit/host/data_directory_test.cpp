@@ -13,7 +13,7 @@ namespace {
 // directory, a build tree with its binary, the source tree's assets and an
 // installed PREFIX/bin/morvo beside PREFIX/share/morvo.
 struct Layout {
-  TempDir root;
+  ScratchDirectory root;
   std::filesystem::path current = root / "work";
   std::filesystem::path build_tree = root / "src" / "build";
   std::filesystem::path source_assets = root / "src" / "assets";

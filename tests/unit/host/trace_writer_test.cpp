@@ -19,7 +19,7 @@ std::vector<std::string> lines(const std::filesystem::path& path) {
 }
 
 TEST(TraceWriter, WritesOneJsonObjectPerEvent) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   TraceWriter w;
   ASSERT_TRUE(w.open((dir / "t.jsonl").string()));
   w.start(0, "12:00:00.00");
@@ -49,7 +49,7 @@ TEST(TraceWriter, WritesOneJsonObjectPerEvent) {
 
 TEST(TraceWriter, ClockValuesRoundTripInSinglePrecision) {
   const float values[] = {43200.0546875f, 0.1f, 86399.99f, 1e-7f};
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   TraceWriter w;
   ASSERT_TRUE(w.open((dir / "t.jsonl").string()));
   for (const float v : values) w.block(0, 1, 0, 0, v, v);
@@ -65,7 +65,7 @@ TEST(TraceWriter, ClockValuesRoundTripInSinglePrecision) {
 }
 
 TEST(TraceWriter, FoldsRepeatedReadsOfOnePortWithOneValue) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   TraceWriter w;
   ASSERT_TRUE(w.open((dir / "t.jsonl").string()));
   for (int i = 0; i < 5; ++i) w.in(1000 + i, 0x22C, 0x80);

@@ -12,7 +12,7 @@ TEST(DefaultPalette, StandardColours) {
                              {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   const Palette p256 = defaultPalette256();
   const Palette p16 = defaultPalette16();
-  for (int i = 0; i < 16; ++i) {
+  for (std::size_t i = 0; i < 16; ++i) {
     EXPECT_EQ(p256[i], expected[i]) << i;
     EXPECT_EQ(p16[i], expected[i]) << i;
   }
@@ -21,13 +21,13 @@ TEST(DefaultPalette, StandardColours) {
 TEST(DefaultPalette, GreyRampAndBlackTail) {
   const uint8_t ramp[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   const Palette p = defaultPalette256();
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(p[16 + i], (Rgb6{ramp[i], ramp[i], ramp[i]}));
-  for (int i = 248; i < 256; ++i) EXPECT_EQ(p[i], (Rgb6{0, 0, 0}));
+  for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(p[16 + i], (Rgb6{ramp[i], ramp[i], ramp[i]}));
+  for (std::size_t i = 248; i < 256; ++i) EXPECT_EQ(p[i], (Rgb6{0, 0, 0}));
 }
 
 TEST(DefaultPalette, HueRings) {
   struct Ring {
-    int first;
+    std::size_t first;
     uint8_t level[5];
   };
   const Ring rings[] = {
@@ -43,7 +43,7 @@ TEST(DefaultPalette, HueRings) {
                            {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
   const Palette p = defaultPalette256();
   for (const Ring& ring : rings) {
-    for (int hue = 0; hue < 24; ++hue) {
+    for (std::size_t hue = 0; hue < 24; ++hue) {
       const Rgb6 want{ring.level[walk[hue][0]], ring.level[walk[hue][1]], ring.level[walk[hue][2]]};
       EXPECT_EQ(p[ring.first + hue], want) << "entry " << ring.first + hue;
     }

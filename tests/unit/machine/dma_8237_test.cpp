@@ -38,11 +38,11 @@ class Dma8237Test : public ::testing::Test {
     dma.writePort(p.mask, k | 4);
     dma.writePort(p.clear_flip_flop, 0);
     dma.writePort(p.mode, mode_bits | k);
-    dma.writePort(p.address, address & 0xFF);
-    dma.writePort(p.address, address >> 8);
+    dma.writePort(p.address, static_cast<uint8_t>(address & 0xFF));
+    dma.writePort(p.address, static_cast<uint8_t>(address >> 8));
     dma.writePort(p.page, page);
-    dma.writePort(p.count, count & 0xFF);
-    dma.writePort(p.count, count >> 8);
+    dma.writePort(p.count, static_cast<uint8_t>(count & 0xFF));
+    dma.writePort(p.count, static_cast<uint8_t>(count >> 8));
     dma.writePort(p.mask, k);
   }
 
@@ -52,13 +52,16 @@ class Dma8237Test : public ::testing::Test {
     for (int i = 0; i < limit; ++i) {
       const Dma8237::Cycle cycle = dma.transferToDevice(channel);
       if (cycle.count == 0) break;
-      out.insert(out.end(), cycle.bytes.begin(), cycle.bytes.begin() + cycle.count);
+      out.insert(out.end(), cycle.bytes.begin(),
+                 cycle.bytes.begin() + static_cast<std::ptrdiff_t>(cycle.count));
     }
     return out;
   }
 
   void fill(uint32_t address, std::vector<uint8_t> bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) memory.write8(address + i, bytes[i]);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      memory.write8(address + static_cast<uint32_t>(i), bytes[i]);
+    }
   }
 
   Memory memory;

@@ -59,7 +59,7 @@ void playABlock(bool short_dma_count) {
                                              {0x02, 0},         {0x02, 0},          {0x83, 0},
                                              {0x03, count_low}, {0x03, count_high}, {0x0A, 0x01}};
   for (const auto& [port, value] : dma_set_up) platform::writePort(port, value);
-  for (const uint8_t value : {0x40, 0xA5, 0x14, 0xE7, 0x03}) {
+  for (const uint8_t value : std::initializer_list<uint8_t>{0x40, 0xA5, 0x14, 0xE7, 0x03}) {
     while (platform::readPort(0x22C) & 0x80) {
     }
     platform::writePort(0x22C, value);

@@ -60,7 +60,9 @@ class SoundBlasterTest : public ::testing::Test {
 
   // Channel 1, single transfers from memory at kBuffer.
   void programDma(const std::vector<uint8_t>& bytes, int channel = 1) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) memory.write8(kBuffer + i, bytes[i]);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      memory.write8(kBuffer + static_cast<uint32_t>(i), bytes[i]);
+    }
     const auto count = static_cast<uint16_t>(bytes.size() - 1);
     const auto k = static_cast<uint8_t>(channel);
     dma.writePort(0x0A, k | 4);
@@ -69,8 +71,8 @@ class SoundBlasterTest : public ::testing::Test {
     dma.writePort(2 * k, kBuffer & 0xFF);
     dma.writePort(2 * k, kBuffer >> 8 & 0xFF);
     dma.writePort(0x83, kBuffer >> 16);
-    dma.writePort(2 * k + 1, count & 0xFF);
-    dma.writePort(2 * k + 1, count >> 8);
+    dma.writePort(static_cast<uint16_t>(2 * k + 1), static_cast<uint8_t>(count & 0xFF));
+    dma.writePort(static_cast<uint16_t>(2 * k + 1), static_cast<uint8_t>(count >> 8));
     dma.writePort(0x0A, k);
   }
 

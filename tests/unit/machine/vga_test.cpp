@@ -14,7 +14,7 @@ class VgaTest : public ::testing::Test {
 TEST_F(VgaTest, DacWriteIndexAdvancesAfterEveryThirdByte) {
   vga.setMode(VideoMode::graphics13);
   vga.writePort(Vga::kDacWriteIndex, 254);
-  for (uint8_t v : {1, 2, 3, 4, 5, 6, 7, 8, 9}) vga.writePort(Vga::kDacData, v);
+  for (uint8_t v = 1; v <= 9; ++v) vga.writePort(Vga::kDacData, v);
   EXPECT_EQ(vga.dac()[254], (Rgb6{1, 2, 3}));
   EXPECT_EQ(vga.dac()[255], (Rgb6{4, 5, 6}));
   EXPECT_EQ(vga.dac()[0], (Rgb6{7, 8, 9}));  // the index wraps

@@ -19,7 +19,8 @@ class DisplayTest : public ::testing::Test {
   bool cellShows(int row, int col, uint8_t code, uint8_t ink) {
     const int h = vga().geometry().cell_height;
     for (int y = 0; y < h; ++y) {
-      const uint8_t bits = h == 8 ? machine::glyph8x8(code)[y] : machine::glyph8x16(code)[y];
+      const auto line = static_cast<std::size_t>(y);
+      const uint8_t bits = h == 8 ? machine::glyph8x8(code)[line] : machine::glyph8x16(code)[line];
       for (int x = 0; x < 8; ++x) {
         const uint8_t want = bits & (0x80 >> x) ? ink : 0;
         if (vga().pixel((col - 1) * 8 + x, (row - 1) * h + y) != want) return false;
@@ -29,7 +30,7 @@ class DisplayTest : public ::testing::Test {
   }
   void writeDacEntry() {
     writePort(0x3C8, 1);
-    for (uint8_t v : {1, 2, 3}) writePort(0x3C9, v);
+    for (uint8_t v = 1; v <= 3; ++v) writePort(0x3C9, v);
   }
   test::TestPc pc;
 };

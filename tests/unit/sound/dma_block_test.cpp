@@ -120,7 +120,7 @@ TEST(PlayDmaBlock, EndOfAnEarlierTransferNobodyReadDoesNotEndTheWait) {
                                                              {0x0A, 1}}) {
       platform::writePort(port, value);
     }
-    for (const int16_t b : {0x40, 165, 0x14, 0, 0}) writeDsp(b);
+    for (const int16_t b : std::initializer_list<int16_t>{0x40, 165, 0x14, 0, 0}) writeDsp(b);
     platform::waitSeconds(0.1);
   });
   EXPECT_GE(p.ended - p.started, 7053LL * 91 * 1000);
@@ -217,7 +217,7 @@ TEST(PlayDmaBlock, SecondControllerChannelUsesItsPorts) {
 }
 
 TEST(PlayDmaBlock, EveryChannelOfTheFirstControllerPlays) {
-  for (const int16_t channel : {0, 1, 2, 3}) {
+  for (int16_t channel = 0; channel <= 3; ++channel) {
     test::SoundPc pc;
     pc.pc.config.sb_dma = channel;
     pc.build();

@@ -84,7 +84,7 @@ inline std::vector<uint8_t> wavBytes(const WavLayout& w) {
         4);
   out.insert(out.end(), w.samples.begin(), w.samples.end());
   const auto riff_size = static_cast<uint32_t>(out.size() - 8);
-  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(riff_size >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(riff_size >> (8 * i));
   return out;
 }
 

@@ -188,7 +188,7 @@ TEST(WavHeader, HugeFormatSizeCountsInSixteenBits) {
     w.fmtSize = 16;  // the bytes on disk
     w.samples = test::rampSamples(4);
     std::vector<uint8_t> file = test::wavBytes(w);
-    for (int i = 0; i < 4; ++i) file[16 + i] = static_cast<uint8_t>(c.fmtSize >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) file[16 + i] = static_cast<uint8_t>(c.fmtSize >> (8 * i));
     file.insert(file.begin() + 36, static_cast<std::size_t>(c.skipped), 0);
     const WavHeader h = readHeaderOf(file);
     EXPECT_TRUE(h.valid) << c.fmtSize;
@@ -216,9 +216,11 @@ TEST(WavHeader, AgreesWithAChunkWalkOnFilesFromSox) {
     std::size_t at = 12;
     uint32_t data_size = 0;
     while (at + 8 <= file.size()) {
-      const uint32_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 |
-                            static_cast<uint32_t>(file[at + 7]) << 24;
-      if (std::string(file.begin() + at, file.begin() + at + 4) == "data") {
+      const uint32_t size =
+          static_cast<uint32_t>(file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16) |
+          static_cast<uint32_t>(file[at + 7]) << 24;
+      if (std::string(file.begin() + static_cast<std::ptrdiff_t>(at),
+                      file.begin() + static_cast<std::ptrdiff_t>(at + 4)) == "data") {
         data_size = size;
         break;
       }

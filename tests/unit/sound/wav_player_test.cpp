@@ -53,9 +53,15 @@ Playback playFile(const WavLayout& w) {
 
 // The DMA programming of one block on channel 1 from 20100h.
 std::vector<PortAccess> dmaBlock(uint16_t count) {
-  return {outTo(0x0A, 0x05),         outTo(0x0C, 0x00),       outTo(0x0B, 0x49),
-          outTo(0x02, 0x00),         outTo(0x02, 0x01),       outTo(0x83, 0x02),
-          outTo(0x03, count & 0xFF), outTo(0x03, count >> 8), outTo(0x0A, 0x01)};
+  return {outTo(0x0A, 0x05),
+          outTo(0x0C, 0x00),
+          outTo(0x0B, 0x49),
+          outTo(0x02, 0x00),
+          outTo(0x02, 0x01),
+          outTo(0x83, 0x02),
+          outTo(0x03, static_cast<uint8_t>(count & 0xFF)),
+          outTo(0x03, static_cast<uint8_t>(count >> 8)),
+          outTo(0x0A, 0x01)};
 }
 
 // The length bytes that followed each 14h, as block lengths.

@@ -80,7 +80,8 @@ TEST(AudioTimeline, OtherFormatsTakeTheNearestFrame) {
     AudioTimeline t(1000, 1);
     const std::vector<uint8_t> first = {7};
     t.add(first.data(), first.size(), 1000, 1, 0);
-    t.add(c.bytes.data(), c.bytes.size(), c.rate_hz, c.channels, c.want.size() * kMs);
+    t.add(c.bytes.data(), c.bytes.size(), c.rate_hz, c.channels,
+          static_cast<machine::Nanoseconds>(c.want.size()) * kMs);
     std::vector<uint8_t> want = first;
     want.insert(want.end(), c.want.begin(), c.want.end());
     EXPECT_EQ(t.take(), want) << c.name;

@@ -44,7 +44,7 @@ TEST(RecordFormat, OtherExtensionsAreNamedInTheRefusal) {
 }
 
 TEST(RecordFormat, PathsThatCannotBeWrittenAreFoundWithoutOpeningThem) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   dir.write("kept.mkv", std::string("kept"));
   EXPECT_EQ(unwritablePathReason(dir / "new.mkv"), "");
   EXPECT_EQ(unwritablePathReason(dir / "kept.mkv"), "");

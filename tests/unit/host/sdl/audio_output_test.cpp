@@ -17,7 +17,7 @@ TEST(AudioOutput, WithoutASoundDeviceOnlyItsOwnLineIsWritten) {
   for (const char* device : {"hw:CARD=morvo_no_such_card", "morvo_no_such_pcm"}) {
     setenv("SDL_AUDIODRIVER", "alsa", 1);
     setenv("AUDIODEV", device, 1);
-    const test::TempDir dir;
+    const test::ScratchDirectory dir;
     const std::string written = test::standardErrorOf(dir, [] {
       AudioOutput output;
       const std::vector<uint8_t> bytes(4410, 0x80);

@@ -57,7 +57,7 @@ TEST(FittedWindow, TheWindowHostSaysWhenItReducesTheScale) {
   if (!server.running()) GTEST_SKIP() << server.whyNot();
   setenv("DISPLAY", server.display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
-  const test::TempDir dir;
+  const test::ScratchDirectory dir;
   ViewSize size;
   const std::string written = test::standardErrorOf(dir, [&] {
     WindowHost host(WindowOptions{.fullscreen = false, .scale = 3});

@@ -28,7 +28,9 @@ std::vector<uint8_t> pattern(ViewSize size) {
 }
 
 const uint8_t* pixelAt(const std::vector<uint8_t>& rgb, int width, int x, int y) {
-  return rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+  return rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x)) *
+                          3;
 }
 
 struct SizeCase {
@@ -82,7 +84,7 @@ TEST(ScaleNearest, TextRowsAllAppearInOrderTwoOrThreeTimesEach) {
     EXPECT_EQ(pixelAt(scaled, to.width, 1279, y)[0], 639 & 0xFF);
     EXPECT_EQ(pixelAt(scaled, to.width, 2, y)[0], 1);
   }
-  for (int row = 0; row < 400; ++row) {
+  for (std::size_t row = 0; row < 400; ++row) {
     EXPECT_TRUE(repeats[row] == 2 || repeats[row] == 3) << row;
   }
 }
@@ -100,7 +102,7 @@ std::string contentOf(const fs::path& path) {
 }
 
 TEST(ClaimScreenshotPath, NumbersFromZeroAndCreatesTheDirectory) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   const fs::path capture = dir / "capture";
   EXPECT_EQ(claimScreenshotPath(capture), capture / "morvo0000.png");
   EXPECT_EQ(claimScreenshotPath(capture), capture / "morvo0001.png");
@@ -108,7 +110,7 @@ TEST(ClaimScreenshotPath, NumbersFromZeroAndCreatesTheDirectory) {
 }
 
 TEST(ClaimScreenshotPath, NeverOverwritesAnExistingFile) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   fs::create_directories(dir / "capture");
   dir.write("capture/morvo0000.png", std::string("mine"));
   dir.write("capture/morvo0002.png", std::string("also mine"));
@@ -119,14 +121,14 @@ TEST(ClaimScreenshotPath, NeverOverwritesAnExistingFile) {
 }
 
 TEST(ClaimScreenshotPath, NothingWhenTheDirectoryCannotBeMade) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   dir.write("capture", std::string("a file"));
   EXPECT_EQ(claimScreenshotPath(dir / "capture"), std::nullopt);
   EXPECT_EQ(contentOf(dir / "capture"), "a file");
 }
 
 TEST(ClaimScreenshotPath, NothingWhenEveryNumberIsTaken) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   const fs::path capture = dir / "capture";
   fs::create_directories(capture);
   for (int i = 0; i < 10000; ++i) {
@@ -151,7 +153,7 @@ std::vector<uint8_t> readPng(const fs::path& path, ViewSize& size) {
 }
 
 TEST(SaveScreenshot, WritesThePictureAtFourToThree) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   const std::vector<uint8_t> source = pattern({320, 200});
   std::string error;
   const auto path = saveScreenshot(dir / "capture", source, {320, 200}, error);
@@ -163,7 +165,7 @@ TEST(SaveScreenshot, WritesThePictureAtFourToThree) {
 }
 
 TEST(SaveScreenshot, AFailedWriteLeavesNoFileBehind) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   std::string error;
   const std::vector<uint8_t> too_short(10);
   EXPECT_EQ(saveScreenshot(dir / "capture", too_short, {320, 200}, error), std::nullopt);
@@ -172,7 +174,7 @@ TEST(SaveScreenshot, AFailedWriteLeavesNoFileBehind) {
 }
 
 TEST(SaveScreenshot, SaysWhyWhenNoNumberIsLeft) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   dir.write("capture", std::string("a file"));
   std::string error;
   EXPECT_EQ(saveScreenshot(dir / "capture", pattern({640, 480}), {640, 480}, error), std::nullopt);

@@ -32,13 +32,18 @@ struct Scaled {
   int width = 0;
 
   uint8_t component(int x, int y, int shift) const {
-    return static_cast<uint8_t>(pixels[static_cast<std::size_t>(y) * width + x] >> shift);
+    return static_cast<uint8_t>(
+        pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(x)] >>
+        shift);
   }
 };
 
 Scaled scaled(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to,
               PixelLayout layout = {}) {
-  Scaled out{std::vector<uint32_t>(static_cast<std::size_t>(to.width) * to.height), to.width};
+  Scaled out{std::vector<uint32_t>(static_cast<std::size_t>(to.width) *
+                                   static_cast<std::size_t>(to.height)),
+             to.width};
   SharpScaler scaler;
   scaler.scale(rgb, from, to, reinterpret_cast<uint8_t*>(out.pixels.data()),
                static_cast<std::size_t>(to.width) * 4, layout);
@@ -56,7 +61,10 @@ double reference(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, in
   const auto texel = [&](int tx, int ty) {
     tx = std::clamp(tx, 0, big.width - 1);
     ty = std::clamp(ty, 0, big.height - 1);
-    const std::size_t at = (static_cast<std::size_t>(ty / ky) * from.width + tx / kx) * 3;
+    const std::size_t at =
+        (static_cast<std::size_t>(ty / ky) * static_cast<std::size_t>(from.width) +
+         static_cast<std::size_t>(tx / kx)) *
+        3;
     return static_cast<double>(rgb[at + static_cast<std::size_t>(component)]);
   };
   const double u = (x + 0.5) * big.width / to.width - 0.5;
@@ -110,7 +118,10 @@ TEST(SharpScaler, AWholeMultipleIsPlainPixelRepetition) {
   const Scaled out = scaled(rgb, from, to);
   for (int y = 0; y < to.height; ++y) {
     for (int x = 0; x < to.width; ++x) {
-      const std::size_t at = (static_cast<std::size_t>(y / 6) * from.width + x / 5) * 3;
+      const std::size_t at =
+          (static_cast<std::size_t>(y / 6) * static_cast<std::size_t>(from.width) +
+           static_cast<std::size_t>(x / 5)) *
+          3;
       ASSERT_EQ(out.component(x, y, 16), rgb[at]) << x << "," << y;
       ASSERT_EQ(out.component(x, y, 8), rgb[at + 1]) << x << "," << y;
       ASSERT_EQ(out.component(x, y, 0), rgb[at + 2]) << x << "," << y;
