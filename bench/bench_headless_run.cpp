@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "app/presentation.hpp"
 #include "host/capture_directory.hpp"
@@ -44,12 +43,11 @@ void headlessRun(benchmark::State& state, Outputs outputs) {
     morvo::host::HeadlessHost headless;
     std::unique_ptr<morvo::host::CaptureRecorder> capture;
     if (outputs == Outputs::capture_and_trace) {
-      // Each run claims a fresh directory: a claim refuses one with frames.
-      const std::filesystem::path path = scratch.path() / "capture";
-      std::filesystem::remove_all(path);
+      std::error_code ignored;
+      std::filesystem::remove_all(scratch.path() / "capture", ignored);
       std::string error;
       std::optional<morvo::host::CaptureDirectory> directory =
-          morvo::host::CaptureDirectory::claim(path, error);
+          morvo::host::CaptureDirectory::claim(scratch.path() / "capture", error);
       if (!directory) {
         state.SkipWithError(error.c_str());
         break;

@@ -11,11 +11,11 @@ namespace morvo::app {
 using namespace platform;
 
 const std::array<TextLine, 2>& creditLines() {
-  static const std::array<TextLine, 2> lines = {{
+  static const std::array<TextLine, 2> kLines = {{
       {"pellix - tarnavelo - quaddle forty nine - brox", 10, 2, 0.01f, 7, 1, 9},
       {" shameless promotion: JOIN VARN PELLIX NEEDS YOU!", 8, 4, 0.01f, 7, 1, 9},
   }};
-  return lines;
+  return kLines;
 }
 
 void showCredits() {

@@ -12,14 +12,14 @@ namespace morvo::app {
 using namespace platform;
 
 const std::array<OpeningLine, 5>& openingLines() {
-  static const std::array<OpeningLine, 5> lines = {{
+  static const std::array<OpeningLine, 5> kLines = {{
       {{" little known to the average man", 4, 5, 0.01f, 8, 15, 7}, 0.8f},
       {{" morvo is alive", 12, 7, 0.01f, 8, 7, 15}, 0.8f},
       {{" in las vegas", 13, 9, 0.01f, 8, 15, 7}, 0.8f},
       {{" as batman", 14, 11, 0.01f, 7, 2, 10}, 1.0f},
       {{" and he's damn funky!@#$", 7, 17, 0.01f, 7, 1, 9}, 0.0f},
   }};
-  return lines;
+  return kLines;
 }
 
 void IntroSequence() {

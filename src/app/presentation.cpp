@@ -1,12 +1,9 @@
 #include "app/presentation.hpp"
 
-#include <cstdio>
-
 #include "app/intro_sequence.hpp"
 #include "app/melt.hpp"
 #include "app/random_source.hpp"
 #include "gif/gif_picture.hpp"
-#include "machine/machine.hpp"
 #include "sound/wav_player.hpp"
 
 namespace morvo::app {
@@ -20,11 +17,7 @@ void resetProgramState() {
 
 platform::EndReason runPresentation(machine::Machine& machine) {
   resetProgramState();
-  const machine::TimeOfDay t = machine.timeOfDay();
-  char tod[16];
-  std::snprintf(tod, sizeof tod, "%02d:%02d:%02d.%02d", t.hours, t.minutes, t.seconds,
-                t.hundredths);
-  machine.trace().start(machine.now(), tod);
+  platform::traceStart(machine);
   return platform::runProgram(machine, [] { IntroSequence(); });
 }
 

@@ -159,7 +159,7 @@ Setter setFlag(bool HostOptions::*field, bool value) {
 }
 
 const std::vector<Option>& optionTable() {
-  static const std::vector<Option> table = {
+  static const std::vector<Option> kTable = {
       {"-h,--help", nullptr, "list the options and exit", "", setFlag(&HostOptions::help, true)},
       {"--version", nullptr, "print the version and exit", "",
        setFlag(&HostOptions::version, true)},
@@ -219,7 +219,7 @@ const std::vector<Option>& optionTable() {
       {"--record-size", "WxH", "frame size of the video, 4:3 with even sides", "1280x960",
        setRecordSize},
   };
-  return table;
+  return kTable;
 }
 
 std::string rules() {

@@ -54,7 +54,7 @@ SoundBlaster::SoundBlaster(Wiring wiring, Dma8237& dma, Pic8259& pic, const Nano
 bool SoundBlaster::writeBusy() const {
   // A DSP in reset takes nothing; in high-speed mode it takes no command
   // until the block is done.
-  return reset_line_high_ || ready_at_ != kNever || transfer_ == Transfer::high_speed;
+  return reset_line_high_ || ready_at_ != kNever || transfer_ == Transfer::highSpeed;
 }
 
 uint8_t SoundBlaster::readPort(uint16_t port) {
@@ -146,13 +146,13 @@ void SoundBlaster::runCommand() {
       time_constant_ = arguments_[0];
       break;
     case kSingleCycleOutput:
-      startTransfer(Transfer::single_cycle, count + 1u);
+      startTransfer(Transfer::singleCycle, count + 1u);
       break;
     case kSetHighSpeedBlockSize:
       high_speed_count_ = count;
       break;
     case kHighSpeedSingleCycleOutput:
-      startTransfer(Transfer::high_speed, high_speed_count_ + 1u);
+      startTransfer(Transfer::highSpeed, high_speed_count_ + 1u);
       break;
     case kSpeakerOn:
       speaker_on_ = true;

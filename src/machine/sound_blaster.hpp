@@ -57,7 +57,7 @@ class SoundBlaster : public PortDevice, public TimedDevice {
   Nanoseconds nextVisibleChangeAt() const override;
 
  private:
-  enum class Transfer { none, single_cycle, high_speed };
+  enum class Transfer { none, singleCycle, highSpeed };
 
   void resetLine(bool high);
   void writeCommand(uint8_t value);

@@ -128,6 +128,14 @@ EndReason runProgram(machine::Machine& machine, const std::function<void()>& ent
   return EndReason::normal;
 }
 
+void traceStart(machine::Machine& machine) {
+  const machine::TimeOfDay t = machine.timeOfDay();
+  char tod[16];
+  std::snprintf(tod, sizeof tod, "%02d:%02d:%02d.%02d", t.hours, t.minutes, t.seconds,
+                t.hundredths);
+  machine.trace().start(machine.now(), tod);
+}
+
 void endProgram(EndReason reason) {
   machine::Machine& m = pc();
   closeAllFiles();

@@ -53,6 +53,9 @@ inline constexpr const char* kPathFileAccessError = "Path/File access error";
 // went away).
 EndReason runProgram(machine::Machine& machine, const std::function<void()>& entry);
 
+// Starts the trace of a run with the machine's time of day.
+void traceStart(machine::Machine& machine);
+
 // Closes all files, returns the display to the mode of the start when it was
 // changed, and ends the program. Never returns.
 [[noreturn]] void endProgram(EndReason reason = EndReason::normal);

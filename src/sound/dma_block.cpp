@@ -24,9 +24,9 @@ struct DmaPorts {
   uint16_t count = 0;
   uint16_t mask = 0;
   uint16_t mode = 0;
-  uint16_t clearFlipFlop = 0;
+  uint16_t clear_flip_flop = 0;
   uint16_t status = 0;
-  uint8_t terminalCountBit = 0;
+  uint8_t terminal_count_bit = 0;
 };
 
 constexpr std::array<DmaPorts, 8> kDmaPorts = {{
@@ -86,7 +86,7 @@ void playDmaBlock(const std::string& buffer, int16_t blockLength, int32_t sample
   const DmaPorts& dma = kDmaPorts[static_cast<std::size_t>(channel)];
   const auto k = static_cast<uint8_t>(channel % 4);
   writePort(dma.mask, k + kMaskChannel);
-  writePort(dma.clearFlipFlop, 0);
+  writePort(dma.clear_flip_flop, 0);
   writePort(dma.mode, k + kSingleReadMode);
   writePort(dma.address, byteOf(address, 0));
   writePort(dma.address, byteOf(address, 1));
@@ -116,7 +116,7 @@ void playDmaBlock(const std::string& buffer, int16_t blockLength, int32_t sample
   // The first read clears terminal counts left from earlier transfers.
   readPort(dma.status);
   const float start = timeOfDay();
-  while ((readPort(dma.status) & dma.terminalCountBit) == 0) {
+  while ((readPort(dma.status) & dma.terminal_count_bit) == 0) {
     if (secondsSince(start) > kCardWaitLimit_s) failProgram(kDmaTimeoutMessage);
   }
   readPort(cardPort(kReadStatusPort));

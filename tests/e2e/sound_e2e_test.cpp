@@ -29,9 +29,9 @@ constexpr const char* kPictureFile = "vok^49.gif";
 // ends once the sound and the picture are done.
 constexpr const char* kEscapeAtTheMelt = "1:Esc";
 
-uint32_t le(const std::vector<uint8_t>& b, std::size_t at, int bytes) {
+uint32_t le(const std::vector<uint8_t>& b, std::size_t at, std::size_t bytes) {
   uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+  for (std::size_t i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
   return v;
 }
 
@@ -301,7 +301,8 @@ TEST(SoundE2e, RunTimeErrorsOfTheSoundStepExitWithTwo) {
   for (const Case& c : {Case{"channel overflow", "A220 D99999", 11025, "Overflow"},
                         Case{"no rate", "A220 D1", 0, "Division by zero"}}) {
     std::vector<uint8_t> file = *shipped();
-    for (int i = 0; i < 4; ++i) file[24 + i] = static_cast<uint8_t>(c.sample_rate >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i)
+      file[24 + i] = static_cast<uint8_t>(c.sample_rate >> (8 * i));
     SoundRun r;
     playInBinary(r, file, {}, c.blaster);
     EXPECT_EQ(r.run.exit_code, 2) << c.name;

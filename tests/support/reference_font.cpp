@@ -15,7 +15,7 @@ using Rows = std::vector<uint8_t>;
 
 // Measured rows, above all where the console fonts differ from each other.
 const std::map<std::pair<int, uint8_t>, Rows>& measured() {
-  static const std::map<std::pair<int, uint8_t>, Rows> rows = {
+  static const std::map<std::pair<int, uint8_t>, Rows> kRows = {
       {{8, 'A'}, {0x30, 0x78, 0xCC, 0xCC, 0xFC, 0xCC, 0xCC, 0x00}},
       {{8, 'e'}, {0x00, 0x00, 0x78, 0xCC, 0xFC, 0xC0, 0x78, 0x00}},
       {{16, 'A'}, {0, 0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6, 0, 0, 0, 0}},
@@ -24,7 +24,7 @@ const std::map<std::pair<int, uint8_t>, Rows>& measured() {
       {{16, '@'}, {0, 0, 0, 0x7C, 0xC6, 0xC6, 0xDE, 0xDE, 0xDE, 0xDC, 0xC0, 0x7C, 0, 0, 0, 0}},
       {{16, '|'}, {0, 0, 0x18, 0x18, 0x18, 0x18, 0, 0x18, 0x18, 0x18, 0x18, 0x18, 0, 0, 0, 0}},
   };
-  return rows;
+  return kRows;
 }
 
 // The console font whose glyph at `code` is the BIOS's.
