@@ -36,9 +36,10 @@ std::string characterFrom(int16_t n);
 std::string leftPart(const std::string& s, int16_t n);
 std::string rightPart(const std::string& s, int16_t n);
 
+// The `n` bytes from position `start` on, as many as there are.
 std::string middleRange(const std::string& s, int16_t start, int16_t n);
-// One character inside the string is served inline, for the same reason as
-// `codeOf`; every other part takes the general path.
+// The same part; one character inside the string is served inline, for the
+// same reason as `codeOf`.
 inline std::string middle(const std::string& s, int16_t start, int16_t n) {
   if (n == 1 && start >= 1 && static_cast<std::size_t>(start) <= s.size()) {
     chargeStringBytes(1);
