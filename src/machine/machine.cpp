@@ -12,6 +12,35 @@ Machine::Machine(MachineConfig config)
       clock_(config_.start_seconds),
       environment_(config_.environment),
       dma_(memory_) {
+  wire();
+}
+
+Machine::~Machine() = default;
+
+void Machine::reset(MachineConfig config) {
+  config_ = std::move(config);
+  costs_ = Costs::forSpeed(config_.speed);
+  now_ = 0;
+  next_due_ = 0;
+  next_refresh_ = 0;
+  memory_.clear();
+  ports_ = PortBus();
+  vga_.reset();
+  keyboard_ = KeyboardBuffer();
+  key_schedule_ = KeySchedule(config_.keys);
+  clock_ = DosClock(config_.start_seconds);
+  environment_ = DosEnvironment(config_.environment);
+  stdin_ = StandardInput();
+  dma_.reset();
+  pic_ = Pic8259();
+  sound_blaster_.reset();
+  devices_.clear();
+  frontend_ = nullptr;
+  trace_ = &null_trace_;
+  wire();
+}
+
+void Machine::wire() {
   ports_.claim(Vga::kDacReadIndex, Vga::kDacData, &vga_);
   ports_.claim(Dma8237::kFirstControllerFirstPort, Dma8237::kFirstControllerLastPort, &dma_);
   ports_.claim(Dma8237::kFirstPagePort, Dma8237::kLastPagePort, &dma_);
@@ -33,8 +62,6 @@ Machine::Machine(MachineConfig config)
   next_refresh_ = refreshPeriod();
   scheduleNext();
 }
-
-Machine::~Machine() = default;
 
 void Machine::setTrace(TraceSink* trace) {
   trace_ = trace ? trace : &null_trace_;

@@ -1,7 +1,7 @@
 #include "machine/vga.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 
 #include "machine/bios_font.hpp"
 
@@ -15,6 +15,21 @@ constexpr ModeGeometry kGraphics13{320, 200, 40, 25, 8, 256, 24, 70};
 
 uint8_t widen(uint8_t v6) {
   return static_cast<uint8_t>((v6 << 2) | (v6 >> 4));
+}
+
+constexpr int kTextCells = 80 * 25;
+
+// A blank text screen: spaces, light grey on black.
+const std::array<uint8_t, kTextCells * 2>& blankText() {
+  static const std::array<uint8_t, kTextCells* 2> cells = [] {
+    std::array<uint8_t, kTextCells * 2> c{};
+    for (int cell = 0; cell < kTextCells; ++cell) {
+      c[cell * 2] = ' ';
+      c[cell * 2 + 1] = 0x07;
+    }
+    return c;
+  }();
+  return cells;
 }
 
 }  // namespace
@@ -33,6 +48,18 @@ const ModeGeometry& geometryOf(VideoMode mode) {
 
 Vga::Vga(Memory& memory) : memory_(memory), planes_(640 * 480, 0) {
   dac_ = defaultPalette16();
+  clear();
+}
+
+void Vga::reset() {
+  mode_ = VideoMode::text03;
+  dac_ = defaultPalette16();
+  dac_write_index_ = dac_write_component_ = dac_read_index_ = dac_read_component_ = 0;
+  dac_latch_ = {};
+  cursor_row = 1;
+  cursor_column = 1;
+  text_colour = 15;
+  generation_ = 0;
   clear();
 }
 
@@ -68,6 +95,7 @@ void Vga::setPixel(int x, int y, uint8_t colour) {
     memory_.write8(kWindowBase + static_cast<uint32_t>(y * 320 + x), colour);
   } else if (mode_ == VideoMode::graphics12) {
     planes_[static_cast<size_t>(y * 640 + x)] = colour & 0x0F;
+    planes_dirty_ = true;
   } else {
     return;
   }
@@ -80,12 +108,10 @@ void Vga::writeWindow(uint16_t offset, uint8_t value) {
 }
 
 void Vga::clear() {
-  std::memset(memory_.data() + kWindowBase, 0, 65536);
-  std::fill(planes_.begin(), planes_.end(), 0);
-  for (uint32_t cell = 0; cell < 80 * 25; ++cell) {
-    memory_.write8(kTextBase + cell * 2, ' ');
-    memory_.write8(kTextBase + cell * 2 + 1, 0x07);
-  }
+  memory_.fill(kWindowBase, 65536, 0);
+  if (planes_dirty_) std::fill(planes_.begin(), planes_.end(), 0);
+  planes_dirty_ = false;
+  memory_.write(kTextBase, blankText().data(), blankText().size());
   changed();
 }
 
@@ -96,8 +122,16 @@ void Vga::fillRect(int x1, int y1, int x2, int y2, uint8_t colour) {
   const int right = std::min(std::max(x1, x2), g.width - 1);
   const int top = std::max(std::min(y1, y2), 0);
   const int bottom = std::min(std::max(y1, y2), g.height - 1);
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) setPixel(x, y, colour);
+  if (left <= right) {
+    const auto width = static_cast<std::size_t>(right - left + 1);
+    for (int y = top; y <= bottom; ++y) {
+      if (mode_ == VideoMode::graphics13) {
+        memory_.fill(kWindowBase + static_cast<uint32_t>(y * 320 + left), width, colour);
+      } else {
+        std::fill_n(planes_.begin() + y * 640 + left, width, colour & 0x0F);
+        planes_dirty_ = true;
+      }
+    }
   }
   changed();
 }
