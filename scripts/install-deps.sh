@@ -3,8 +3,8 @@
 # running it, "test" for the test suites, the fuzzers and their fixtures.
 set -euo pipefail
 
-run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgif-dev console-data)
-test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev console-data)
+test_packages=("${run_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
                sox espeak-ng imagemagick)
 
 case "${1:-run}" in

@@ -2,10 +2,24 @@
 #include <vector>
 
 #include "host/launcher.hpp"
+#include "host/options.hpp"
+#include "host/sdl/window_host.hpp"
 
 extern char** environ;
 
+namespace {
+
+std::unique_ptr<morvo::machine::Frontend> openWindow(const morvo::host::HostOptions& options,
+                                                     std::string& error) {
+  auto window = std::make_unique<morvo::host::WindowHost>(
+      morvo::host::WindowOptions{.fullscreen = options.fullscreen, .scale = options.scale});
+  if (!window->open(error)) return nullptr;
+  return window;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return morvo::host::launch(args, environ);
+  return morvo::host::launch(args, environ, openWindow);
 }

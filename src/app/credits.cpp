@@ -1,10 +1,10 @@
 #include "app/credits.hpp"
 
-#include "app/timed_waits.hpp"
 #include "app/typewriter.hpp"
 #include "platform/display.hpp"
 #include "platform/input.hpp"
 #include "platform/program.hpp"
+#include "platform/timed_waits.hpp"
 
 namespace morvo::app {
 

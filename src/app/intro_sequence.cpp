@@ -1,10 +1,10 @@
 #include "app/intro_sequence.hpp"
 
 #include "app/melt.hpp"
-#include "app/timed_waits.hpp"
 #include "app/typewriter.hpp"
 #include "gif/gif_picture.hpp"
 #include "platform/display.hpp"
+#include "platform/timed_waits.hpp"
 #include "sound/wav_player.hpp"
 
 namespace morvo::app {

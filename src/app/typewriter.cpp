@@ -1,9 +1,9 @@
 #include "app/typewriter.hpp"
 
-#include "app/timed_waits.hpp"
 #include "platform/display.hpp"
 #include "platform/numbers.hpp"
 #include "platform/strings.hpp"
+#include "platform/timed_waits.hpp"
 
 namespace morvo::app {
 

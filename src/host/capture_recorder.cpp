@@ -1,40 +1,51 @@
 #include "host/capture_recorder.hpp"
 
-#include <array>
-#include <cstring>
-
 #include "host/png_writer.hpp"
+#include "host/wav_file.hpp"
+#include "machine/machine.hpp"
 
 namespace morvo::host {
 
-namespace {
+CaptureRecorder::CaptureRecorder(std::filesystem::path directory, machine::Frontend& inner)
+    : FrontendWrapper(inner), directory_(std::move(directory)), ready_(makeDirectory(directory_)) {}
 
-void putLe(std::array<uint8_t, 44>& h, std::size_t at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) h[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
-
-CaptureRecorder::CaptureRecorder(std::filesystem::path directory)
-    : directory_(std::move(directory)) {
+bool CaptureRecorder::makeDirectory(const std::filesystem::path& directory) {
   std::error_code ec;
-  std::filesystem::create_directories(directory_ / "frames", ec);
-  ready_ = !ec && std::filesystem::is_directory(directory_ / "frames");
+  std::filesystem::create_directories(directory / "frames", ec);
+  return !ec && std::filesystem::is_directory(directory / "frames", ec);
 }
 
 CaptureRecorder::~CaptureRecorder() {
   finish();
 }
 
+void CaptureRecorder::refresh(machine::Machine& machine) {
+  frame(machine);
+  FrontendWrapper::refresh(machine);
+}
+
+void CaptureRecorder::beforeModeChange(machine::Machine& machine) {
+  frame(machine);
+  FrontendWrapper::beforeModeChange(machine);
+}
+
+void CaptureRecorder::beforeEnd(machine::Machine& machine) {
+  frame(machine);
+  FrontendWrapper::beforeEnd(machine);
+}
+
+void CaptureRecorder::audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count,
+                            uint32_t rate_hz, int channels) {
+  writeAudio(bytes, count, rate_hz, channels);
+  FrontendWrapper::audio(machine, bytes, count, rate_hz, channels);
+}
+
 void CaptureRecorder::frame(const machine::Machine& machine) {
-  if (!ready_) return;
-  const machine::Vga& vga = machine.vga();
-  if (vga.generation() == last_generation_) return;
-  last_generation_ = vga.generation();
-  int width = 0;
-  int height = 0;
-  vga.render(rgb_, width, height);
-  if (width == last_width_ && height == last_height_ && rgb_ == last_rgb_) return;
+  if (!ready_ || !picture_.update(machine.vga())) return;
+  const std::vector<uint8_t>& rgb = picture_.rgb();
+  const int width = picture_.width();
+  const int height = picture_.height();
+  if (width == last_width_ && height == last_height_ && rgb == last_rgb_) return;
   const int64_t ms = machine.now() / 1'000'000;
   same_ms_count_ = ms == last_ms_ ? same_ms_count_ + 1 : 0;
   last_ms_ = ms;
@@ -44,14 +55,14 @@ void CaptureRecorder::frame(const machine::Machine& machine) {
   } else {
     std::snprintf(name, sizeof name, "%08lld-%d.png", static_cast<long long>(ms), same_ms_count_);
   }
-  writePng(directory_ / "frames" / name, rgb_, width, height);
-  last_rgb_.swap(rgb_);
+  writePng(directory_ / "frames" / name, rgb, width, height);
+  last_rgb_ = rgb;
   last_width_ = width;
   last_height_ = height;
 }
 
-void CaptureRecorder::audio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
-                            int channels) {
+void CaptureRecorder::writeAudio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
+                                 int channels) {
   if (!ready_ || count == 0) return;
   if (!wav_) {
     wav_ = std::fopen((directory_ / "audio.wav").c_str(), "wb");
@@ -65,21 +76,7 @@ void CaptureRecorder::audio(const uint8_t* bytes, std::size_t count, uint32_t ra
 }
 
 void CaptureRecorder::writeWavHeader() {
-  std::array<uint8_t, 44> h{};
-  const auto data_bytes = static_cast<uint32_t>(wav_bytes_);
-  std::memcpy(&h[0], "RIFF", 4);
-  // The RIFF size counts the pad byte of an odd-sized data chunk.
-  putLe(h, 4, 36 + data_bytes + (data_bytes & 1), 4);
-  std::memcpy(&h[8], "WAVEfmt ", 8);
-  putLe(h, 16, 16, 4);
-  putLe(h, 20, 1, 2);  // PCM
-  putLe(h, 22, static_cast<uint32_t>(wav_channels_), 2);
-  putLe(h, 24, wav_rate_hz_, 4);
-  putLe(h, 28, wav_rate_hz_ * static_cast<uint32_t>(wav_channels_), 4);
-  putLe(h, 32, static_cast<uint32_t>(wav_channels_), 2);
-  putLe(h, 34, 8, 2);
-  std::memcpy(&h[36], "data", 4);
-  putLe(h, 40, data_bytes, 4);
+  const auto h = wavHeader({wav_rate_hz_, wav_channels_}, static_cast<uint32_t>(wav_bytes_));
   std::fseek(wav_, 0, SEEK_SET);
   std::fwrite(h.data(), 1, h.size(), wav_);
   std::fseek(wav_, 0, SEEK_END);

@@ -1,49 +1,74 @@
 #include "host/launcher.hpp"
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <filesystem>
 #include <memory>
 
 #include "app/presentation.hpp"
 #include "host/capture_recorder.hpp"
 #include "host/headless_host.hpp"
+#include "host/machine_setup.hpp"
 #include "host/options.hpp"
 #include "host/trace_writer.hpp"
-#include "host/window_host.hpp"
 #include "machine/machine.hpp"
-#include "platform/files.hpp"
 
 namespace morvo::host {
 
 namespace {
+
+constexpr const char* kFallbackCaptureDirectory = "morvo-capture";
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "morvo: %s\n", message.c_str());
   return kUsageExitCode;
 }
 
-double hostTimeOfDay() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto fraction =
-      std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(seconds)).count();
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+// The frontends of a run, innermost first: the host that shows and plays,
+// and the sinks stacked in front of it. The machine talks to the outermost.
+struct Frontends {
+  std::unique_ptr<machine::Frontend> host;
+  std::unique_ptr<CaptureRecorder> capture;
+
+  machine::Frontend& outermost() {
+    if (capture) return *capture;
+    return *host;
+  }
+  void finish() {
+    if (capture) capture->finish();
+  }
+};
+
+bool addCapture(Frontends& frontends, const std::string& directory) {
+  frontends.capture = std::make_unique<CaptureRecorder>(directory, *frontends.host);
+  if (frontends.capture->ready()) return true;
+  frontends.capture.reset();
+  return false;
 }
 
-std::string defaultBlaster(const HostOptions& o) {
-  if (!o.sound_card) return "";
-  char text[32];
-  std::snprintf(text, sizeof text, "A%X I7 D%d H5 T6", o.sb_port, o.sb_dma);
-  return text;
+// The window host when one is wanted and can be opened; else the headless
+// host, which without a capture of its own writes one where the person can
+// find what the window would have shown.
+Frontends chooseFrontends(const HostOptions& options, const WindowOpener& openWindow) {
+  Frontends frontends;
+  std::string reason;
+  if (!options.headless) frontends.host = openWindow(options, reason);
+  const bool fell_back = !options.headless && !frontends.host;
+  if (!frontends.host) frontends.host = std::make_unique<HeadlessHost>();
+
+  const std::string capture_dir =
+      options.capture_dir.empty() && fell_back ? kFallbackCaptureDirectory : options.capture_dir;
+  const bool captured = !capture_dir.empty() && addCapture(frontends, capture_dir);
+  if (fell_back) {
+    std::fprintf(stderr, "morvo: no window could be opened (%s); running headless, %s %s/\n",
+                 reason.c_str(), captured ? "capture in" : "no capture: cannot write",
+                 capture_dir.c_str());
+  }
+  return frontends;
 }
 
 }  // namespace
 
-int launch(const std::vector<std::string>& args, char** environment) {
+int launch(const std::vector<std::string>& args, char** environment,
+           const WindowOpener& openWindow) {
   std::string error;
   const auto parsed = parseOptions(args, error);
   if (!parsed) return usageError(error);
@@ -57,23 +82,9 @@ int launch(const std::vector<std::string>& args, char** environment) {
     return 0;
   }
 
-  machine::MachineConfig config;
-  config.speed = options.speed;
-  config.start_seconds = options.start_seconds ? *options.start_seconds : hostTimeOfDay();
-  std::error_code ec;
-  config.current_directory =
-      options.dir.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(options.dir);
-  if (!std::filesystem::is_directory(config.current_directory, ec)) {
-    return usageError("--dir: not a directory: " + config.current_directory.string());
-  }
-  config.environment =
-      machine::DosEnvironment::fromHost(environment, defaultBlaster(options)).entries();
-  config.sound_card = options.sound_card;
-  config.sb_port = static_cast<uint16_t>(options.sb_port);
-  config.sb_dma = options.sb_dma;
-  config.keys = options.keys;
-
-  machine::Machine pc(config);
+  const auto config = machineConfig(options, environment, error);
+  if (!config) return usageError(error);
+  machine::Machine pc(*config);
   if (!options.stdin_file.empty() && !pc.standardInput().redirectFrom(options.stdin_file)) {
     return usageError("--stdin: cannot read " + options.stdin_file);
   }
@@ -83,55 +94,15 @@ int launch(const std::vector<std::string>& args, char** environment) {
       return usageError("--trace: cannot write " + options.trace_file);
     pc.setTrace(&trace);
   }
-
-  std::unique_ptr<CaptureRecorder> capture;
-  auto makeCapture = [&](const std::string& dir) {
-    capture = std::make_unique<CaptureRecorder>(dir);
-    return capture->ready();
-  };
-  if (!options.capture_dir.empty() && !makeCapture(options.capture_dir)) {
+  if (!options.capture_dir.empty() && !CaptureRecorder::makeDirectory(options.capture_dir)) {
     return usageError("--capture: cannot write to " + options.capture_dir);
   }
+  Frontends frontends = chooseFrontends(options, openWindow);
 
-  std::unique_ptr<machine::Frontend> frontend;
-  if (!options.headless) {
-    auto window = std::make_unique<WindowHost>(
-        WindowOptions{.fullscreen = options.fullscreen, .scale = options.scale}, capture.get());
-    std::string reason;
-    if (window->open(reason)) {
-      frontend = std::move(window);
-    } else {
-      const std::string capture_dir =
-          options.capture_dir.empty() ? "morvo-capture" : options.capture_dir;
-      const bool captured = capture ? capture->ready() : makeCapture(capture_dir);
-      std::fprintf(stderr, "morvo: no window could be opened (%s); running headless, %s %s/\n",
-                   reason.c_str(), captured ? "capture in" : "no capture: cannot write",
-                   capture_dir.c_str());
-    }
-  }
-  if (!frontend) frontend = std::make_unique<HeadlessHost>(capture.get());
-  pc.setFrontend(frontend.get());
-
-  int exit_code = 0;
-  try {
-    exit_code = platform::exitCodeFor(app::runPresentation(pc));
-  } catch (const machine::HostQuit&) {
-    // The person closed the window: stop at once. The window is gone, so
-    // nothing from here on may reach it; a failure or an error report on its
-    // way out still sets the exit code. Like Escape, closing is the person
-    // ending the run.
-    pc.setFrontend(nullptr);
-    platform::closeAllFiles();
-    const platform::EndReason underway = platform::endingUnderway();
-    const platform::EndReason reason =
-        underway == platform::EndReason::normal ? platform::EndReason::escape : underway;
-    if (capture) capture->frame(pc);
-    pc.trace().end(pc.now(), platform::endReasonName(reason));
-    exit_code = platform::exitCodeFor(reason);
-  }
+  pc.setFrontend(&frontends.outermost());
+  const int exit_code = platform::exitCodeFor(app::runPresentation(pc));
   pc.setFrontend(nullptr);
-  frontend.reset();
-  if (capture) capture->finish();
+  frontends.finish();
   trace.close();
   return exit_code;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "machine/machine.hpp"
 #include "platform/display.hpp"
 #include "platform/error_report.hpp"
 #include "platform/files.hpp"
@@ -22,6 +23,20 @@ void writeToStandardError(const std::string& line) {
 std::function<void(const std::string&)>& messageSink() {
   static std::function<void(const std::string&)> sink = writeToStandardError;
   return sink;
+}
+
+// The person closed the window: the run stops at once, without the
+// presentation's own ending and without the return to the text mode, which
+// nobody would see. Like Escape, closing is the person ending the run; a
+// failure message or run-time error report on its way out keeps its reason.
+EndReason endAtHostQuit() {
+  machine::Machine& m = pc();
+  closeAllFiles();
+  const EndReason reason =
+      ending_underway == EndReason::normal ? EndReason::escape : ending_underway;
+  m.notifyBeforeEnd();
+  m.trace().end(m.now(), endReasonName(reason));
+  return reason;
 }
 
 }  // namespace
@@ -93,6 +108,8 @@ EndReason runProgram(machine::Machine& machine, const std::function<void()>& ent
     }
   } catch (const ProgramEnd& end) {
     return end.reason;
+  } catch (const machine::HostQuit&) {
+    return endAtHostQuit();
   }
   return EndReason::normal;
 }

@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "machine/machine.hpp"
+namespace morvo::machine {
+class Machine;
+}
 
 namespace morvo::platform {
 
@@ -44,7 +46,8 @@ inline constexpr const char* kPathFileAccessError = "Path/File access error";
 [[noreturn]] void raiseError(const char* message);
 
 // Runs `entry` as the program on `machine`: binds the services to it, and
-// returns how the run ended once `endProgram` was reached, by any way out.
+// returns how the run ended once `endProgram` was reached, by any way out,
+// or once the host quit (the window was closed).
 EndReason runProgram(machine::Machine& machine, const std::function<void()>& entry);
 
 // Closes all files, returns the display to the mode of the start when it was
@@ -56,8 +59,8 @@ EndReason runProgram(machine::Machine& machine, const std::function<void()>& ent
 [[noreturn]] void failProgram(const std::string& message);
 
 // How the run is ending while its failure message or run-time error report
-// is still on its way out (normal while none is): the host needs it when
-// the person closes the window meanwhile.
+// is still on its way out (normal while none is): a window closed meanwhile
+// ends the run with that reason.
 EndReason endingUnderway();
 void setEndingUnderway(EndReason reason);
 

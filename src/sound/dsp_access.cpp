@@ -1,9 +1,9 @@
 #include "sound/dsp_access.hpp"
 
-#include "app/timed_waits.hpp"
 #include "platform/clock.hpp"
 #include "platform/ports.hpp"
 #include "platform/program.hpp"
+#include "platform/timed_waits.hpp"
 #include "sound/card_waits.hpp"
 #include "sound/sound_state.hpp"
 
@@ -31,7 +31,7 @@ uint16_t dspPort(uint16_t offset) {
 
 bool resetDsp() {
   writePort(dspPort(kResetPort), 1);
-  app::waitSecondsShort(kResetPulse_s);
+  waitSecondsShort(kResetPulse_s);
   writePort(dspPort(kResetPort), 0);
 
   const float start = timeOfDay();

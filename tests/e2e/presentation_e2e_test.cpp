@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "app/random_source.hpp"
 #include "machine/bios_font.hpp"
 #include "machine/default_palette.hpp"
 #include "support/e2e.hpp"
@@ -40,9 +41,18 @@ struct Presentation {
     trace = readTrace(dir / "trace.jsonl");
     if (std::filesystem::exists(dir / "cap" / "frames")) frames = framesOf(dir / "cap");
   }
-  std::string endReason() const { return eventsNamed(trace, "end").back().at("reason"); }
+  std::string endReason() const {
+    return eventsNamed(trace, "end").back().at("reason").get<std::string>();
+  }
   std::size_t count(const std::string& ev) const { return eventsNamed(trace, ev).size(); }
 };
+
+// The whole presentation with no key and no option of its own: one run,
+// shared by the tests that only look at it.
+const Presentation& plainRun() {
+  static const Presentation run;
+  return run;
+}
 
 struct Line {
   std::string text;
@@ -86,7 +96,7 @@ Image expectedText(int width, int height, int cell_height, const machine::Palett
 }
 
 TEST(Presentation, RunsToTheEndAndStopsWhenNoKeyCanCome) {
-  const Presentation p;
+  const Presentation& p = plainRun();
   EXPECT_EQ(p.run.exit_code, 0) << p.run.standard_error;
   EXPECT_EQ(p.endReason(), "eof");
   EXPECT_EQ(p.count("block"), 3000u);
@@ -95,33 +105,30 @@ TEST(Presentation, RunsToTheEndAndStopsWhenNoKeyCanCome) {
   EXPECT_EQ(modes[0].at("mode"), "13h");
   EXPECT_EQ(modes[1].at("mode"), "12h");
   EXPECT_EQ(modes[2].at("mode"), "03h");
-  EXPECT_EQ(eventsNamed(p.trace, "start")[0].at("time_of_day").substr(0, 8), "12:00:00");
+  EXPECT_EQ(bytesOf(eventsNamed(p.trace, "start")[0], "time_of_day").substr(0, 8), "12:00:00");
 }
 
 TEST(Presentation, MeltPositionsFollowTheRandomSourceFromTheTracedClockReadings) {
-  const Presentation p;
-  uint32_t state = 327680;
-  auto draw = [&](float clock, uint64_t scale) {
-    const uint64_t bits = std::bit_cast<uint64_t>(static_cast<double>(clock));
-    state = (state & 0xFF) | static_cast<uint32_t>(((bits >> 48) ^ (bits >> 32)) & 0xFFFF) << 8;
-    state = (state * 16598013u + 12820163u) & 0xFFFFFF;
-    return static_cast<int>((state * scale) >> 24);
+  const Presentation& p = plainRun();
+  // The melt's own random source, drawn from the clock readings in order.
+  app::randomState() = app::kRandomStartState;
+  auto draw = [](float clock, int scale) {
+    app::setRandomState(clock);
+    return static_cast<int>(std::floor(static_cast<double>(app::nextRandom()) * scale));
   };
   const auto blocks = eventsNamed(p.trace, "block");
   ASSERT_EQ(blocks.size(), 3000u);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const std::string& clock = blocks[i].at("clock");  // [first,second]
-    const std::size_t comma = clock.find(',');
-    const float first = std::strtof(clock.c_str() + 1, nullptr);
-    const float second = std::strtof(clock.c_str() + comma + 1, nullptr);
-    ASSERT_EQ(std::stoul(blocks[i].at("step")), i + 1);
-    ASSERT_EQ(std::stoi(blocks[i].at("x")), draw(first, 271)) << "step " << i + 1;
-    ASSERT_EQ(std::stoi(blocks[i].at("y")), draw(second, 150)) << "step " << i + 1;
+    const float first = blocks[i].at("clock")[0].get<float>();
+    const float second = blocks[i].at("clock")[1].get<float>();
+    ASSERT_EQ(blocks[i].at("step").get<std::size_t>(), i + 1);
+    ASSERT_EQ(blocks[i].at("x").get<int>(), draw(first, 271)) << "step " << i + 1;
+    ASSERT_EQ(blocks[i].at("y").get<int>(), draw(second, 150)) << "step " << i + 1;
   }
 }
 
 TEST(Presentation, OpeningLinesAreTypedOneStepPerTickWithTheirPauses) {
-  const Presentation p;
+  const Presentation& p = plainRun();
   const auto prints = eventsNamed(p.trace, "print");
   double previous_close = -1;
   double previous_pause = 0;
@@ -129,14 +136,15 @@ TEST(Presentation, OpeningLinesAreTypedOneStepPerTickWithTheirPauses) {
     std::vector<double> lead_times;
     double close_time = -1;
     for (const TraceEvent& e : prints) {
-      if (std::stoi(e.at("row")) != line.row || std::stoi(e.at("col")) != line.column) continue;
-      ASSERT_EQ(line.text.rfind(e.at("text"), 0), 0u) << e.at("text");
-      const int colour = std::stoi(e.at("colour"));
+      if (e.at("row") != line.row || e.at("col") != line.column) continue;
+      const std::string text = bytesOf(e, "text");
+      ASSERT_EQ(line.text.rfind(text, 0), 0u) << text;
+      const int colour = e.at("colour").get<int>();
       // Each step's lead print shows one more character.
-      if (colour == line.lead_colour && e.at("text").size() == lead_times.size() + 1) {
+      if (colour == line.lead_colour && text.size() == lead_times.size() + 1) {
         lead_times.push_back(timeOf(e));
       }
-      if (e.at("text") == line.text && colour == line.final_colour) {
+      if (text == line.text && colour == line.final_colour) {
         close_time = timeOf(e);
         break;
       }
@@ -159,7 +167,7 @@ TEST(Presentation, OpeningLinesAreTypedOneStepPerTickWithTheirPauses) {
 }
 
 TEST(Presentation, FramesShowTheFiveLinesInTheirFinalColours) {
-  const Presentation p;
+  const Presentation& p = plainRun();
   const auto clears = eventsNamed(p.trace, "clear");
   ASSERT_FALSE(clears.empty());
   const Frame before_picture = frameAt(p.frames, timeOf(clears[0]) - 0.001);
@@ -171,7 +179,7 @@ TEST(Presentation, FramesShowTheFiveLinesInTheirFinalColours) {
 }
 
 TEST(Presentation, PictureIsHeldSixSecondsBeforeTheFirstBlockMoves) {
-  const Presentation p;
+  const Presentation& p = plainRun();
   const double first_block = timeOf(eventsNamed(p.trace, "block").front());
   // The held picture is the last frame written before the melt; it was
   // written at the first refresh after the decoding ended.
@@ -187,7 +195,7 @@ TEST(Presentation, CreditsAreTypedIn640x480AndAKeyEndsTheRun) {
   EXPECT_EQ(p.endReason(), "normal");
   const auto keys = eventsNamed(p.trace, "key");
   ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys[0].at("key"), "[13]");
+  EXPECT_EQ(keys[0].at("key"), nlohmann::json::array({13}));
   const auto modes = eventsNamed(p.trace, "mode");
   const Frame credits = frameAt(p.frames, timeOf(modes.back()) - 0.001);
   const Image shown = readPng(credits.path);
@@ -300,11 +308,11 @@ TEST(Presentation, SoundFailureIsPrintedBelowTheFifthLineAtOnce) {
   ASSERT_GE(prints.size(), 2u);
   const TraceEvent& last_line = prints[prints.size() - 2];
   const TraceEvent& message = prints.back();
-  EXPECT_EQ(last_line.at("text"), " and he's damn funky!@#$");
-  EXPECT_EQ(message.at("text"), "No BLASTER Environment Variable Set!");
-  EXPECT_EQ(message.at("row"), "18");
-  EXPECT_EQ(message.at("col"), "1");
-  EXPECT_EQ(message.at("colour"), "9");
+  EXPECT_EQ(bytesOf(last_line, "text"), " and he's damn funky!@#$");
+  EXPECT_EQ(bytesOf(message, "text"), "No BLASTER Environment Variable Set!");
+  EXPECT_EQ(message.at("row"), 18);
+  EXPECT_EQ(message.at("col"), 1);
+  EXPECT_EQ(message.at("colour"), 9);
   EXPECT_LT(timeOf(message) - timeOf(last_line), 0.01);
   EXPECT_EQ(p.count("clear"), 0u);  // no picture follows
 }
@@ -342,10 +350,10 @@ TEST(Presentation, PictureRejectionsArePrintedAtTheTopAndEndTheRun) {
     EXPECT_EQ(p.endReason(), "failure") << c.name;
     EXPECT_NE(p.run.standard_error.find(c.message), std::string::npos) << c.name;
     const TraceEvent message = eventsNamed(p.trace, "print").back();
-    EXPECT_EQ(message.at("text"), c.message) << c.name;
-    EXPECT_EQ(message.at("row"), "1") << c.name;
-    EXPECT_EQ(message.at("col"), "1") << c.name;
-    EXPECT_EQ(message.at("colour"), "9") << c.name;
+    EXPECT_EQ(bytesOf(message, "text"), c.message) << c.name;
+    EXPECT_EQ(message.at("row"), 1) << c.name;
+    EXPECT_EQ(message.at("col"), 1) << c.name;
+    EXPECT_EQ(message.at("colour"), 9) << c.name;
     EXPECT_EQ(p.count("block"), 0u) << c.name;
     if (!c.bytes) {
       // The open made the missing file, empty.

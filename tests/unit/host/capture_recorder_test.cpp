@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "host/headless_host.hpp"
+#include "host/wav_file.hpp"
+#include "machine/machine.hpp"
 #include "support/harness.hpp"
 
 namespace morvo::host {
@@ -21,21 +24,22 @@ std::vector<std::string> frameNames(const std::filesystem::path& dir) {
 TEST(CaptureRecorder, WritesAFrameOnlyWhenThePictureChanged) {
   test::TempDir dir;
   machine::Machine pc(machine::MachineConfig{});
+  HeadlessHost host;
   {
-    CaptureRecorder capture(dir.path());
+    CaptureRecorder capture(dir.path(), host);
     ASSERT_TRUE(capture.ready());
-    capture.frame(pc);  // text mode, blank
-    capture.frame(pc);
+    capture.refresh(pc);  // text mode, blank
+    capture.refresh(pc);
     pc.vga().setMode(machine::VideoMode::graphics13);  // still all black, but 320x200
-    capture.frame(pc);
+    capture.beforeModeChange(pc);
     pc.vga().setPixel(0, 0, 15);
-    capture.frame(pc);  // same millisecond
+    capture.refresh(pc);  // same millisecond
     pc.vga().setPixel(0, 0, 0);
     pc.vga().setPixel(0, 0, 15);
-    capture.frame(pc);  // changed and changed back: same picture
+    capture.refresh(pc);  // changed and changed back: same picture
     pc.charge(1'234'567'890);
     pc.vga().setPixel(1, 0, 15);
-    capture.frame(pc);
+    capture.beforeEnd(pc);
   }
   EXPECT_EQ(frameNames(dir.path()), (std::vector<std::string>{"00000000-1.png", "00000000-2.png",
                                                               "00000000.png", "00001234.png"}));
@@ -43,23 +47,55 @@ TEST(CaptureRecorder, WritesAFrameOnlyWhenThePictureChanged) {
 
 TEST(CaptureRecorder, AudioIsTheCardsBytesInTheFirstTransfersFormat) {
   test::TempDir dir;
+  machine::Machine pc(machine::MachineConfig{});
+  HeadlessHost host;
   {
-    CaptureRecorder capture(dir.path());
+    CaptureRecorder capture(dir.path(), host);
     const uint8_t a[] = {0x80, 0x01, 0xFF};
     const uint8_t b[] = {0x7F, 0x00};
-    capture.audio(a, 3, 11111, 1);
-    capture.audio(b, 2, 22222, 2);
+    capture.audio(pc, a, 3, 11111, 1);
+    capture.audio(pc, b, 2, 22222, 2);
   }
-  const std::vector<uint8_t> wav = dir.read("audio.wav");
-  ASSERT_EQ(wav.size(), 44u + 5u + 1u);  // padded to an even chunk
-  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
-  EXPECT_EQ(wav[4] | wav[5] << 8, 36 + 5 + 1);  // the file's length less 8
-  EXPECT_EQ(wav[22], 1);                        // mono
-  EXPECT_EQ(wav[24] | wav[25] << 8, 11111);
-  EXPECT_EQ(wav[34], 8);
-  EXPECT_EQ(wav[40], 5);  // data length
-  EXPECT_EQ(std::vector<uint8_t>(wav.begin() + 44, wav.begin() + 49),
-            (std::vector<uint8_t>{0x80, 0x01, 0xFF, 0x7F, 0x00}));
+  const std::vector<uint8_t> file = dir.read("audio.wav");
+  ASSERT_EQ(file.size(), 44u + 5u + 1u);  // padded to an even chunk
+  const auto header = wavHeader({11111, 1}, 5);
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
+  const auto wav = readWav(file);
+  ASSERT_TRUE(wav);
+  EXPECT_EQ(wav->data, (std::vector<uint8_t>{0x80, 0x01, 0xFF, 0x7F, 0x00}));
+}
+
+// The capture stands in front of the host: the host still sees every call.
+struct CountingHost : machine::Frontend {
+  int refreshes = 0;
+  int mode_changes = 0;
+  int ends = 0;
+  std::size_t audio_bytes = 0;
+  void refresh(machine::Machine&) override { ++refreshes; }
+  void beforeModeChange(machine::Machine&) override { ++mode_changes; }
+  void beforeEnd(machine::Machine&) override { ++ends; }
+  bool personAtKeyboard() const override { return true; }
+  void audio(machine::Machine&, const uint8_t*, std::size_t count, uint32_t, int) override {
+    audio_bytes += count;
+  }
+};
+
+TEST(CaptureRecorder, HandsEveryCallOnToTheHostBehindIt) {
+  test::TempDir dir;
+  machine::Machine pc(machine::MachineConfig{});
+  CountingHost host;
+  CaptureRecorder capture(dir.path(), host);
+  const uint8_t bytes[] = {0x80, 0x81};
+  capture.refresh(pc);
+  capture.refresh(pc);
+  capture.beforeModeChange(pc);
+  capture.beforeEnd(pc);
+  capture.audio(pc, bytes, 2, 11111, 1);
+  EXPECT_EQ(host.refreshes, 2);
+  EXPECT_EQ(host.mode_changes, 1);
+  EXPECT_EQ(host.ends, 1);
+  EXPECT_EQ(host.audio_bytes, 2u);
+  EXPECT_TRUE(capture.personAtKeyboard());
 }
 
 }  // namespace

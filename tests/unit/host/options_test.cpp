@@ -83,12 +83,12 @@ TEST(KeyScript, ParsesTimesAndKeyNames) {
   ASSERT_EQ(keys->size(), 7u);
   EXPECT_EQ((*keys)[0].at, 7'500'000'000);
   EXPECT_EQ((*keys)[0].key, (machine::Keystroke{'x', 0}));
-  EXPECT_EQ((*keys)[1].key, (machine::Keystroke{27, 0}));
-  EXPECT_EQ((*keys)[2].key, (machine::Keystroke{13, 0}));
+  EXPECT_EQ((*keys)[1].key, (machine::Keystroke{27, 1}));
+  EXPECT_EQ((*keys)[2].key, (machine::Keystroke{13, 28}));
   EXPECT_EQ((*keys)[3].key, (machine::Keystroke{0, 59}));
   EXPECT_EQ((*keys)[4].key, (machine::Keystroke{0, 134}));
   EXPECT_EQ((*keys)[5].key, (machine::Keystroke{':', 0}));
-  EXPECT_EQ((*keys)[6].key, (machine::Keystroke{' ', 0}));
+  EXPECT_EQ((*keys)[6].key, (machine::Keystroke{' ', 57}));
 }
 
 TEST(KeyScript, MalformedPairsAreNamed) {

@@ -272,7 +272,7 @@ TEST_F(Files, OpenIsTracedUnderTheProgramsName) {
   const auto opens = pc.trace.only("open");
   ASSERT_EQ(opens.size(), 1u);
   EXPECT_EQ(opens[0].text, "vok^49.gif");
-  EXPECT_EQ(opens[0].a, 1);
+  EXPECT_EQ(opens[0].number, 1);
   EXPECT_EQ(readString(1, 3), "GIF");
 }
 

@@ -20,7 +20,7 @@ TEST(Program, EndProgramRestoresTheStartModeAndTracesTheEnd) {
   EXPECT_EQ(pc.pc().vga().mode(), machine::VideoMode::text03);
   const auto modes = pc.trace.only("mode");
   ASSERT_EQ(modes.size(), 2u);
-  EXPECT_EQ(modes[1].a, 0x03);
+  EXPECT_EQ(modes[1].mode, 0x03);
   ASSERT_EQ(pc.trace.only("end").size(), 1u);
   EXPECT_EQ(pc.trace.only("end")[0].text, "normal");
 }
@@ -45,9 +45,9 @@ TEST(Program, FailureMessageIsPrintedAtTheCursorAndReported) {
   EXPECT_EQ(pc.messages, std::vector<std::string>{"Bad Wave File Format"});
   const auto prints = pc.trace.only("print");
   ASSERT_EQ(prints.size(), 1u);
-  EXPECT_EQ(prints[0].a, 18);
-  EXPECT_EQ(prints[0].c, 9);
-  EXPECT_TRUE(prints[0].flag);
+  EXPECT_EQ(prints[0].row, 18);
+  EXPECT_EQ(prints[0].colour, 9);
+  EXPECT_TRUE(prints[0].line_end);
 }
 
 TEST(Program, RunTimeErrorReport) {
@@ -80,29 +80,56 @@ TEST(Program, RunTimeErrorReport) {
   }
 }
 
-// A person who closes the window while the report waits for a key.
+// A person who closes the window while the report waits for a key. A closed
+// window throws once; reaching it again afterwards would be a fault.
 struct ClosingWindow : machine::Frontend {
   bool closing = false;
+  int quits = 0;
+  int ends = 0;
   void refresh(machine::Machine&) override {
-    if (closing) throw machine::HostQuit{};
+    if (closing) {
+      ++quits;
+      throw machine::HostQuit{};
+    }
   }
+  void beforeEnd(machine::Machine&) override { ++ends; }
   bool personAtKeyboard() const override { return true; }
 };
 
-TEST(Program, EndingUnderwayOutlivesAWindowClosedDuringTheReport) {
+TEST(Program, AWindowClosedDuringTheReportEndsTheRunWithTheErrorsReason) {
   test::TestPc pc;
   pc.build();
   ClosingWindow window;
   pc.pc().setFrontend(&window);
-  EXPECT_THROW(pc.run([&] {
+  const EndReason reason = pc.run([&] {
     setMode(kMode13h);
     EXPECT_EQ(endingUnderway(), EndReason::normal);
     window.closing = true;
     setTextColour(300);
-  }),
-               machine::HostQuit);
-  EXPECT_EQ(endingUnderway(), EndReason::error);
+  });
+  EXPECT_EQ(reason, EndReason::error);
+  EXPECT_EQ(window.quits, 1);
+  EXPECT_EQ(window.ends, 1);  // the capture's last frame
   EXPECT_EQ(pc.messages.size(), 1u);
+  EXPECT_EQ(pc.trace.only("end").back().text, "error");
+  // Nobody sees the screen any more: the display is left as it was.
+  EXPECT_EQ(pc.trace.only("mode").size(), 1u);
+  pc.pc().setFrontend(nullptr);
+}
+
+TEST(Program, AWindowClosedDuringTheRunEndsItAsEscapeDoes) {
+  test::TestPc pc;
+  pc.build();
+  ClosingWindow window;
+  pc.pc().setFrontend(&window);
+  const EndReason reason = pc.run([&] {
+    setMode(kMode13h);
+    window.closing = true;
+    for (;;) pollKey();
+  });
+  EXPECT_EQ(reason, EndReason::escape);
+  EXPECT_EQ(window.quits, 1);
+  EXPECT_EQ(pc.trace.only("end").back().text, "escape");
   pc.pc().setFrontend(nullptr);
 }
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/timed_waits.hpp"
 #include "platform/ports.hpp"
+#include "platform/timed_waits.hpp"
 #include "sound/dsp_access.hpp"
 #include "sound/sound_state.hpp"
 #include "sound_fixture.hpp"
@@ -121,7 +121,7 @@ TEST(PlayDmaBlock, EndOfAnEarlierTransferNobodyReadDoesNotEndTheWait) {
       platform::writePort(port, value);
     }
     for (const int16_t b : {0x40, 165, 0x14, 0, 0}) writeDsp(b);
-    app::waitSeconds(0.1);
+    platform::waitSeconds(0.1);
   });
   EXPECT_GE(p.ended - p.started, 7053LL * 91 * 1000);
 }

@@ -1,10 +1,8 @@
-#include "app/timed_waits.hpp"
+#include "platform/timed_waits.hpp"
 
 #include "platform/clock.hpp"
 
-namespace morvo::app {
-
-using platform::timeOfDay;
+namespace morvo::platform {
 
 void waitSeconds(double duration) {
   const double start = timeOfDay();
@@ -24,4 +22,4 @@ void waitSecondsShort(float duration) {
   }
 }
 
-}  // namespace morvo::app
+}  // namespace morvo::platform

@@ -1,10 +1,11 @@
-#include "host/key_mapping.hpp"
+#include "host/sdl/key_mapping.hpp"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
 
+#include "host/key_script.hpp"
 #include "support/case_name.hpp"
 
 namespace morvo::host {
@@ -67,6 +68,22 @@ TEST(KeystrokeForKey, FunctionKeysF1ToF10AreScanCodes59To68) {
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(keystrokeForKey(SDLK_F1 + i, KMOD_NONE), (Keystroke{0, static_cast<uint8_t>(59 + i)}))
         << "F" << i + 1;
+  }
+}
+
+// A scripted key and the same key pressed in the window reach the
+// keyboard buffer as one and the same entry.
+TEST(KeystrokeForKey, AgreesWithTheKeyScriptsNames) {
+  const std::pair<const char*, SDL_Keycode> same_key[] = {
+      {"Esc", SDLK_ESCAPE}, {"Enter", SDLK_RETURN},
+      {"Tab", SDLK_TAB},    {"Backspace", SDLK_BACKSPACE},
+      {"F1", SDLK_F1},      {"F11", SDLK_F11},
+      {"F12", SDLK_F12},    {"Up", SDLK_UP},
+      {"Home", SDLK_HOME},  {"PgDn", SDLK_PAGEDOWN},
+      {"Ins", SDLK_INSERT}, {"Del", SDLK_DELETE},
+  };
+  for (const auto& [name, key] : same_key) {
+    EXPECT_EQ(keystrokeForKey(key, KMOD_NONE), keystrokeNamed(name)) << name;
   }
 }
 

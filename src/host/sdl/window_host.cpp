@@ -1,4 +1,4 @@
-#include "host/window_host.hpp"
+#include "host/sdl/window_host.hpp"
 
 #include <SDL.h>
 
@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "host/audio_output.hpp"
-#include "host/key_mapping.hpp"
-#include "host/screenshot.hpp"
-#include "host/sharp_scaler.hpp"
+#include "host/screen_picture.hpp"
+#include "host/sdl/audio_output.hpp"
+#include "host/sdl/key_mapping.hpp"
+#include "host/sdl/screenshot.hpp"
+#include "host/sdl/sharp_scaler.hpp"
 #include "host/view_geometry.hpp"
 #include "host/wall_clock_pacer.hpp"
 #include "machine/machine.hpp"
@@ -55,7 +56,6 @@ bool windowNeedsDrawing(Uint8 window_event) {
 
 struct WindowHost::Impl {
   WindowOptions options;
-  CaptureRecorder* capture = nullptr;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
   bool sdl_started = false;
@@ -65,15 +65,14 @@ struct WindowHost::Impl {
   // here first, and SDL converts it.
   SDL_Surface* canvas = nullptr;
 
-  std::vector<uint8_t> rgb;
-  ViewSize rgb_size{};
-  std::optional<uint64_t> rgb_generation;
+  ScreenPicture picture;
   bool needs_draw = true;
+  bool closed = false;
 
   WallClockPacer pacer;
   AudioOutput audio;
 
-  Impl(WindowOptions o, CaptureRecorder* c) : options(o), capture(c) {}
+  explicit Impl(WindowOptions o) : options(o) {}
   ~Impl();
 
   machine::Nanoseconds wallNs() const {
@@ -85,11 +84,10 @@ struct WindowHost::Impl {
   bool open(std::string& error);
   void keepPace(machine::Machine& machine);
   void takeEvents(machine::Machine& machine);
+  [[noreturn]] void close();
   void onKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& event);
   void toggleFullscreen();
   void saveScreenshotOf(machine::Machine& machine);
-  // Converts the picture to colours when it changed; true if it did.
-  bool updatePicture(const machine::Machine& machine);
   void draw();
   void drawPicture(SDL_Surface* surface, ViewRect box);
 };
@@ -164,9 +162,9 @@ void WindowHost::Impl::takeEvents(machine::Machine& machine) {
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
-        throw machine::HostQuit{};
+        close();
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw machine::HostQuit{};
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) close();
         if (windowNeedsDrawing(event.window.event)) needs_draw = true;
         break;
       case SDL_KEYDOWN:
@@ -181,6 +179,11 @@ void WindowHost::Impl::takeEvents(machine::Machine& machine) {
         break;
     }
   }
+}
+
+void WindowHost::Impl::close() {
+  closed = true;
+  throw machine::HostQuit{};
 }
 
 void WindowHost::Impl::onKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& event) {
@@ -209,23 +212,16 @@ void WindowHost::Impl::toggleFullscreen() {
 }
 
 void WindowHost::Impl::saveScreenshotOf(machine::Machine& machine) {
-  updatePicture(machine);
+  picture.update(machine.vga());
   std::error_code ec;
   const std::filesystem::path directory = std::filesystem::current_path(ec) / "capture";
   std::string error;
-  if (const auto path = saveScreenshot(directory, rgb, rgb_size, error)) {
+  if (const auto path =
+          saveScreenshot(directory, picture.rgb(), {picture.width(), picture.height()}, error)) {
     std::fprintf(stderr, "morvo: screenshot saved as %s\n", path->c_str());
   } else {
     std::fprintf(stderr, "morvo: screenshot not saved: %s\n", error.c_str());
   }
-}
-
-bool WindowHost::Impl::updatePicture(const machine::Machine& machine) {
-  const uint64_t generation = machine.vga().generation();
-  if (rgb_generation == generation) return false;
-  machine.vga().render(rgb, rgb_size.width, rgb_size.height);
-  rgb_generation = generation;
-  return true;
 }
 
 void WindowHost::Impl::draw() {
@@ -240,7 +236,7 @@ void WindowHost::Impl::draw() {
       {0, box.y, box.x, box.height},
       {box.x + box.width, box.y, surface->w - box.x - box.width, box.height},
   };
-  if (box.width > 0 && box.height > 0 && rgb_size.width > 0) {
+  if (box.width > 0 && box.height > 0 && picture.width() > 0) {
     SDL_FillRects(surface, borders, 4, black);
     drawPicture(surface, box);
   } else {
@@ -260,7 +256,8 @@ void WindowHost::Impl::drawPicture(SDL_Surface* surface, ViewRect box) {
     auto* pixels = static_cast<uint8_t*>(surface->pixels) +
                    static_cast<std::size_t>(box.y) * surface->pitch +
                    static_cast<std::size_t>(box.x) * 4;
-    scaler.scale(rgb, rgb_size, size, pixels, static_cast<std::size_t>(surface->pitch),
+    scaler.scale(picture.rgb(), {picture.width(), picture.height()}, size, pixels,
+                 static_cast<std::size_t>(surface->pitch),
                  {format.Rshift, format.Gshift, format.Bshift, format.Amask});
     SDL_UnlockSurface(surface);
     return;
@@ -270,14 +267,14 @@ void WindowHost::Impl::drawPicture(SDL_Surface* surface, ViewRect box) {
     canvas = SDL_CreateRGBSurfaceWithFormat(0, box.width, box.height, 32, SDL_PIXELFORMAT_RGB888);
     if (!canvas) return;
   }
-  scaler.scale(rgb, rgb_size, size, static_cast<uint8_t*>(canvas->pixels),
-               static_cast<std::size_t>(canvas->pitch), {16, 8, 0, 0});
+  scaler.scale(picture.rgb(), {picture.width(), picture.height()}, size,
+               static_cast<uint8_t*>(canvas->pixels), static_cast<std::size_t>(canvas->pitch),
+               {16, 8, 0, 0});
   SDL_Rect target{box.x, box.y, box.width, box.height};
   SDL_BlitSurface(canvas, nullptr, surface, &target);
 }
 
-WindowHost::WindowHost(WindowOptions options, CaptureRecorder* capture)
-    : impl_(std::make_unique<Impl>(options, capture)) {}
+WindowHost::WindowHost(WindowOptions options) : impl_(std::make_unique<Impl>(options)) {}
 
 WindowHost::~WindowHost() {
   const bool sdl_started = impl_->sdl_started;
@@ -290,25 +287,17 @@ bool WindowHost::open(std::string& error) {
 }
 
 void WindowHost::refresh(machine::Machine& machine) {
-  if (impl_->capture) impl_->capture->frame(machine);
+  if (impl_->closed) return;
   // The frame of emulated time T is shown when the wall clock reaches T.
   impl_->keepPace(machine);
   impl_->takeEvents(machine);
-  if (impl_->updatePicture(machine) || impl_->needs_draw) impl_->draw();
+  if (impl_->picture.update(machine.vga()) || impl_->needs_draw) impl_->draw();
   impl_->audio.flush(impl_->wallNs());
-}
-
-void WindowHost::beforeModeChange(machine::Machine& machine) {
-  if (impl_->capture) impl_->capture->frame(machine);
-}
-
-void WindowHost::beforeEnd(machine::Machine& machine) {
-  if (impl_->capture) impl_->capture->frame(machine);
 }
 
 void WindowHost::audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count,
                        uint32_t rate_hz, int channels) {
-  if (impl_->capture) impl_->capture->audio(bytes, count, rate_hz, channels);
+  if (impl_->closed) return;
   impl_->audio.play(bytes, count, rate_hz, channels, machine.now(), impl_->wallNs());
 }
 

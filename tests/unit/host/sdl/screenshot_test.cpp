@@ -1,4 +1,4 @@
-#include "host/screenshot.hpp"
+#include "host/sdl/screenshot.hpp"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,4 +1,4 @@
-#include "host/sharp_scaler.hpp"
+#include "host/sdl/sharp_scaler.hpp"
 
 #include <algorithm>
 #include <cstring>

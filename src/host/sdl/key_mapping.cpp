@@ -1,8 +1,11 @@
-#include "host/key_mapping.hpp"
+#include "host/sdl/key_mapping.hpp"
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <utility>
+
+#include "machine/pc_keys.hpp"
 
 namespace morvo::host {
 
@@ -10,35 +13,41 @@ namespace {
 
 using machine::Keystroke;
 
-struct ScanKey {
+struct NamedKey {
   SDL_Keycode key = SDLK_UNKNOWN;
-  uint8_t scan_code = 0;
+  std::string_view name;
 };
 
-constexpr std::array kFunctionAndCursorKeys{
-    ScanKey{SDLK_F1, 59},     ScanKey{SDLK_F2, 60},       ScanKey{SDLK_F3, 61},
-    ScanKey{SDLK_F4, 62},     ScanKey{SDLK_F5, 63},       ScanKey{SDLK_F6, 64},
-    ScanKey{SDLK_F7, 65},     ScanKey{SDLK_F8, 66},       ScanKey{SDLK_F9, 67},
-    ScanKey{SDLK_F10, 68},    ScanKey{SDLK_F11, 133},     ScanKey{SDLK_F12, 134},
-    ScanKey{SDLK_UP, 72},     ScanKey{SDLK_DOWN, 80},     ScanKey{SDLK_LEFT, 75},
-    ScanKey{SDLK_RIGHT, 77},  ScanKey{SDLK_HOME, 71},     ScanKey{SDLK_END, 79},
-    ScanKey{SDLK_PAGEUP, 73}, ScanKey{SDLK_PAGEDOWN, 81}, ScanKey{SDLK_INSERT, 82},
-    ScanKey{SDLK_DELETE, 83},
+constexpr std::array kNamedKeys{
+    NamedKey{SDLK_ESCAPE, "Esc"},     NamedKey{SDLK_BACKSPACE, "Backspace"},
+    NamedKey{SDLK_TAB, "Tab"},        NamedKey{SDLK_RETURN, "Enter"},
+    NamedKey{SDLK_KP_ENTER, "Enter"}, NamedKey{SDLK_F1, "F1"},
+    NamedKey{SDLK_F2, "F2"},          NamedKey{SDLK_F3, "F3"},
+    NamedKey{SDLK_F4, "F4"},          NamedKey{SDLK_F5, "F5"},
+    NamedKey{SDLK_F6, "F6"},          NamedKey{SDLK_F7, "F7"},
+    NamedKey{SDLK_F8, "F8"},          NamedKey{SDLK_F9, "F9"},
+    NamedKey{SDLK_F10, "F10"},        NamedKey{SDLK_F11, "F11"},
+    NamedKey{SDLK_F12, "F12"},        NamedKey{SDLK_UP, "Up"},
+    NamedKey{SDLK_DOWN, "Down"},      NamedKey{SDLK_LEFT, "Left"},
+    NamedKey{SDLK_RIGHT, "Right"},    NamedKey{SDLK_HOME, "Home"},
+    NamedKey{SDLK_END, "End"},        NamedKey{SDLK_PAGEUP, "PgUp"},
+    NamedKey{SDLK_PAGEDOWN, "PgDn"},  NamedKey{SDLK_INSERT, "Ins"},
+    NamedKey{SDLK_DELETE, "Del"},
 };
 
 // With Num Lock off the keypad is a second set of cursor keys; with it on
 // the digits arrive as text.
 constexpr std::array kKeypadCursorKeys{
-    ScanKey{SDLK_KP_8, 72},      ScanKey{SDLK_KP_2, 80}, ScanKey{SDLK_KP_4, 75},
-    ScanKey{SDLK_KP_6, 77},      ScanKey{SDLK_KP_7, 71}, ScanKey{SDLK_KP_1, 79},
-    ScanKey{SDLK_KP_9, 73},      ScanKey{SDLK_KP_3, 81}, ScanKey{SDLK_KP_0, 82},
-    ScanKey{SDLK_KP_PERIOD, 83},
+    NamedKey{SDLK_KP_8, "Up"},       NamedKey{SDLK_KP_2, "Down"}, NamedKey{SDLK_KP_4, "Left"},
+    NamedKey{SDLK_KP_6, "Right"},    NamedKey{SDLK_KP_7, "Home"}, NamedKey{SDLK_KP_1, "End"},
+    NamedKey{SDLK_KP_9, "PgUp"},     NamedKey{SDLK_KP_3, "PgDn"}, NamedKey{SDLK_KP_0, "Ins"},
+    NamedKey{SDLK_KP_PERIOD, "Del"},
 };
 
 template <std::size_t N>
-std::optional<uint8_t> scanCodeIn(const std::array<ScanKey, N>& table, SDL_Keycode key) {
-  for (const ScanKey& entry : table) {
-    if (entry.key == key) return entry.scan_code;
+std::optional<Keystroke> keystrokeIn(const std::array<NamedKey, N>& table, SDL_Keycode key) {
+  for (const NamedKey& entry : table) {
+    if (entry.key == key) return machine::pcKeyNamed(entry.name);
   }
   return std::nullopt;
 }
@@ -110,23 +119,13 @@ HostAction hostActionFor(SDL_Keycode key, uint16_t modifiers) {
 }
 
 std::optional<Keystroke> keystrokeForKey(SDL_Keycode key, uint16_t modifiers) {
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return Keystroke{13, 28};
-    case SDLK_ESCAPE:
-      return Keystroke{27, 1};
-    case SDLK_BACKSPACE:
-      return Keystroke{8, 14};
-    case SDLK_TAB:
-      // Shift+Tab is the one Tab without a character.
-      return (modifiers & KMOD_SHIFT) ? Keystroke{0, 15} : Keystroke{9, 15};
-    default:
-      break;
+  // Shift+Tab is the one Tab without a character.
+  if (key == SDLK_TAB && (modifiers & KMOD_SHIFT)) {
+    return Keystroke{0, machine::pcKeyNamed("Tab")->scan_code};
   }
-  if (const auto scan = scanCodeIn(kFunctionAndCursorKeys, key)) return Keystroke{0, *scan};
+  if (const auto stroke = keystrokeIn(kNamedKeys, key)) return stroke;
   if (!(modifiers & KMOD_NUM)) {
-    if (const auto scan = scanCodeIn(kKeypadCursorKeys, key)) return Keystroke{0, *scan};
+    if (const auto stroke = keystrokeIn(kKeypadCursorKeys, key)) return stroke;
   }
   // Text input leaves out control characters; Ctrl+letter is one.
   if ((modifiers & KMOD_CTRL) && !(modifiers & KMOD_ALT) && key >= SDLK_a && key <= SDLK_z) {

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "host/capture_recorder.hpp"
 #include "machine/frontend.hpp"
 
 namespace morvo::host {
@@ -18,15 +17,14 @@ struct WindowOptions {
 // ahead, and draws only when the picture changed.
 class WindowHost : public machine::Frontend {
  public:
-  WindowHost(WindowOptions options, CaptureRecorder* capture);
+  explicit WindowHost(WindowOptions options);
   ~WindowHost() override;
 
   // False (with the reason in `error`) when no window can be opened.
   bool open(std::string& error);
 
+  // Once closed, the window is gone: later calls do nothing.
   void refresh(machine::Machine& machine) override;
-  void beforeModeChange(machine::Machine& machine) override;
-  void beforeEnd(machine::Machine& machine) override;
   bool personAtKeyboard() const override { return true; }
   void audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
              int channels) override;

@@ -1,10 +1,10 @@
-#include "app/timed_waits.hpp"
+#include "platform/timed_waits.hpp"
 
 #include <gtest/gtest.h>
 
 #include "support/harness.hpp"
 
-namespace morvo::app {
+namespace morvo::platform {
 namespace {
 
 struct Waited {
@@ -63,4 +63,4 @@ TEST(Waits, MidnightEndsTheWaitAtOnce) {
 }
 
 }  // namespace
-}  // namespace morvo::app
+}  // namespace morvo::platform

@@ -1,4 +1,4 @@
-#include "host/audio_output.hpp"
+#include "host/sdl/audio_output.hpp"
 
 #include <SDL.h>
 

@@ -1,0 +1,53 @@
+#include "host/machine_setup.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+namespace morvo::host {
+
+namespace {
+
+double hostTimeOfDay() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto fraction =
+      std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(seconds)).count();
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+}
+
+}  // namespace
+
+std::string defaultBlaster(const HostOptions& options) {
+  if (!options.sound_card) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "A%X I7 D%d H5 T6", options.sb_port, options.sb_dma);
+  return text;
+}
+
+std::optional<machine::MachineConfig> machineConfig(const HostOptions& options, char** environment,
+                                                    std::string& error) {
+  machine::MachineConfig config;
+  config.speed = options.speed;
+  config.start_seconds = options.start_seconds ? *options.start_seconds : hostTimeOfDay();
+  std::error_code ec;
+  config.current_directory =
+      options.dir.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(options.dir);
+  if (!std::filesystem::is_directory(config.current_directory, ec)) {
+    error = "--dir: not a directory: " + config.current_directory.string();
+    return std::nullopt;
+  }
+  config.environment =
+      machine::DosEnvironment::fromHost(environment, defaultBlaster(options)).entries();
+  config.sound_card = options.sound_card;
+  config.sb_port = static_cast<uint16_t>(options.sb_port);
+  config.sb_dma = options.sb_dma;
+  config.keys = options.keys;
+  return config;
+}
+
+}  // namespace morvo::host
