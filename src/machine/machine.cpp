@@ -22,7 +22,6 @@ void Machine::reset(MachineConfig config) {
   costs_ = Costs::forSpeed(config_.speed);
   now_ = 0;
   next_due_ = 0;
-  next_refresh_ = 0;
   memory_.clear();
   ports_ = PortBus();
   vga_.reset();
