@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "machine/machine.hpp"
 #include "platform/program.hpp"
@@ -17,8 +18,7 @@ namespace morvo::fuzz {
 
 class FuzzMachine {
  public:
-  // Noon on the clock, the default card, no key, an empty directory.
-  FuzzMachine() : machine_(configWith({})) {
+  FuzzMachine() : machine_(configWith(standard())) {
     platform::setMessageSink([](const std::string&) {});
   }
 
@@ -36,7 +36,8 @@ class FuzzMachine {
 
   const machine::MemoryDirectory& directory() const { return *directory_; }
 
-  // The configuration the inputs run on unless a target says otherwise.
+  // Noon on the clock, the default card, no key: what the inputs run on
+  // unless a target says otherwise.
   static machine::MachineConfig standard() {
     machine::MachineConfig config;
     config.start_seconds = 12 * 3600;

@@ -17,15 +17,17 @@ uint8_t widen(uint8_t v6) {
   return static_cast<uint8_t>((v6 << 2) | (v6 >> 4));
 }
 
-constexpr int kTextCells = 80 * 25;
+// The text buffer: a character and an attribute for each of 80 x 25 cells.
+constexpr std::size_t kTextBytes = 80 * 25 * 2;
+using TextBuffer = std::array<uint8_t, kTextBytes>;
 
 // A blank text screen: spaces, light grey on black.
-const std::array<uint8_t, kTextCells * 2>& blankText() {
-  static const std::array<uint8_t, kTextCells* 2> cells = [] {
-    std::array<uint8_t, kTextCells * 2> c{};
-    for (int cell = 0; cell < kTextCells; ++cell) {
-      c[cell * 2] = ' ';
-      c[cell * 2 + 1] = 0x07;
+const TextBuffer& blankText() {
+  static const TextBuffer cells = [] {
+    TextBuffer c{};
+    for (std::size_t i = 0; i < kTextBytes; i += 2) {
+      c[i] = ' ';
+      c[i + 1] = 0x07;
     }
     return c;
   }();
