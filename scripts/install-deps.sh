@@ -3,9 +3,10 @@
 # running it, "test" for the test suites, the fuzzers and their fixtures.
 set -euo pipefail
 
-run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev console-data)
-test_packages=("${run_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-               sox espeak-ng imagemagick)
+run_packages=(build-essential cmake pkg-config libsdl2-dev libasound2-dev libpng-dev libcli11-dev
+              console-data)
+test_packages=("${run_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev clang
+               libclang-rt-14-dev sox espeak-ng imagemagick zlib1g-dev xvfb)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/board_ports.hpp"
 #include "machine/costs.hpp"
 #include "machine/dma_8237.hpp"
 #include "machine/dos_clock.hpp"
@@ -93,6 +94,7 @@ class Machine {
  private:
   // Claims the devices' ports and starts the clock's schedule.
   void wire();
+  PortDevice* boardDevice(BoardDevice device);
   void runDue();
   void scheduleNext();
   Nanoseconds refreshPeriod() const;

@@ -9,10 +9,9 @@
 #include <functional>
 
 #include "app/random_source.hpp"
-#include "machine/bios_font.hpp"
-#include "machine/default_palette.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
+#include "support/reference_font.hpp"
 
 namespace morvo::test {
 namespace {
@@ -69,25 +68,33 @@ const Line kOpeningLines[] = {
     {" and he's damn funky!@#$", 7, 17, 9, 0.0, 7},
 };
 
-// The screen with `lines` drawn in the BIOS font in their final colours.
-Image expectedText(int width, int height, int cell_height, const machine::Palette& palette,
-                   const std::vector<Line>& lines) {
+// The 16 standard colours (6-bit red, green, blue) that both modes' default
+// palettes start with.
+constexpr uint8_t kStandardColours[16][3] = {
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+};
+
+// The screen with `lines` drawn in the BIOS font in their final colours,
+// glyphs and colours known apart from the program's own tables.
+Image expectedText(int width, int height, int cell_height, const std::vector<Line>& lines) {
   Image img{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width * height * 3), 0)};
   for (const Line& line : lines) {
     for (std::size_t k = 0; k < line.text.size(); ++k) {
-      const auto code = static_cast<uint8_t>(line.text[k]);
+      const std::vector<uint8_t> glyph =
+          referenceGlyph(cell_height, static_cast<uint8_t>(line.text[k]));
       for (int y = 0; y < cell_height; ++y) {
-        const uint8_t bits =
-            cell_height == 8 ? machine::glyph8x8(code)[y] : machine::glyph8x16(code)[y];
+        const uint8_t bits = glyph[static_cast<std::size_t>(y)];
         for (int x = 0; x < 8; ++x) {
           if (!(bits & (0x80 >> x))) continue;
           const int px = (line.column - 1 + static_cast<int>(k)) * 8 + x;
           const int py = (line.row - 1) * cell_height + y;
-          const machine::Rgb6 c = palette[line.final_colour];
+          const uint8_t* c = kStandardColours[line.final_colour];
           uint8_t* p = &img.rgb[static_cast<std::size_t>((py * width + px) * 3)];
-          p[0] = widen(c.r);
-          p[1] = widen(c.g);
-          p[2] = widen(c.b);
+          p[0] = widen(c[0]);
+          p[1] = widen(c[1]);
+          p[2] = widen(c[2]);
         }
       }
     }
@@ -173,7 +180,7 @@ TEST(Presentation, FramesShowTheFiveLinesInTheirFinalColours) {
   const Frame before_picture = frameAt(p.frames, timeOf(clears[0]) - 0.001);
   const Image shown = readPng(before_picture.path);
   const std::vector<Line> lines(std::begin(kOpeningLines), std::end(kOpeningLines));
-  const Image want = expectedText(320, 200, 8, machine::defaultPalette256(), lines);
+  const Image want = expectedText(320, 200, 8, lines);
   ASSERT_EQ(shown.width, 320);
   EXPECT_TRUE(shown == want) << before_picture.path;
 }
@@ -200,11 +207,20 @@ TEST(Presentation, CreditsAreTypedIn640x480AndAKeyEndsTheRun) {
   const Frame credits = frameAt(p.frames, timeOf(modes.back()) - 0.001);
   const Image shown = readPng(credits.path);
   const Image want =
-      expectedText(640, 480, 16, machine::defaultPalette16(),
+      expectedText(640, 480, 16,
                    {{"pellix - tarnavelo - quaddle forty nine - brox", 10, 2, 9, 0, 7},
                     {" shameless promotion: JOIN VARN PELLIX NEEDS YOU!", 8, 4, 9, 0, 7}});
   ASSERT_EQ(shown.width, 640);
   EXPECT_TRUE(shown == want) << credits.path;
+}
+
+TEST(Presentation, TheFinalWaitTakesOnlyTheZeroOfAKeyWithoutACharacter) {
+  const Presentation p({"--keys", "90:F1"});
+  EXPECT_EQ(p.run.exit_code, 0);
+  EXPECT_EQ(p.endReason(), "normal");
+  const auto keys = eventsNamed(p.trace, "key");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].at("key"), nlohmann::json::array({0}));
 }
 
 TEST(Presentation, EscapeEndsTheMeltAfterTheStepThatTakesIt) {
@@ -362,6 +378,59 @@ TEST(Presentation, PictureRejectionsArePrintedAtTheTopAndEndTheRun) {
   }
 }
 
+TEST(DataFiles, WithoutADirectoryTheSearchPathFindsThem) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> in_current;  // shipped files copied to the current directory
+    std::vector<std::string> extra;
+    std::string notice;  // the line before any other; empty: none
+    int exit_code;
+    std::string reason;
+  };
+  const std::string shipped = (std::filesystem::path(MORVO_SOURCE_DIR) / "assets").string();
+  const Case cases[] = {
+      {"empty current directory",
+       {},
+       {},
+       "morvo: no data files here; reading them from " + shipped,
+       0,
+       "escape"},
+      {"current directory with both", {"brox.wav", "vok^49.gif"}, {}, "", 0, "escape"},
+      {"current directory with the sound only", {"brox.wav"}, {}, "", 1, "failure"},
+      {"named directory, searched nowhere else", {}, {"--dir", "."}, "", 1, "failure"},
+  };
+  for (const Case& c : cases) {
+    TempDir cwd;
+    TempDir out;
+    for (const std::string& name : c.in_current) {
+      std::filesystem::copy_file(shippedAsset(name), cwd / name);
+    }
+    std::vector<std::string> args = {"--headless",
+                                     "--capture",
+                                     (out / "cap").string(),
+                                     "--trace",
+                                     (out / "trace.jsonl").string(),
+                                     "--keys",
+                                     "0:Esc"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const BinaryRun run = runBinary(args, {"PATH=/usr/bin:/bin"}, cwd.path());
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.standard_error;
+    const std::vector<TraceEvent> trace = readTrace(out / "trace.jsonl");
+    ASSERT_FALSE(trace.empty()) << c.name;
+    EXPECT_EQ(eventsNamed(trace, "end").back().at("reason"), c.reason) << c.name;
+    const std::string first_line = run.standard_error.substr(0, run.standard_error.find('\n'));
+    if (c.notice.empty()) {
+      EXPECT_EQ(run.standard_error.find("no data files here"), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(first_line, c.notice) << c.name;
+      // The shipped files played and showed; nothing was made here.
+      EXPECT_GT(std::filesystem::file_size(out / "cap" / "audio.wav"), 44u) << c.name;
+      EXPECT_EQ(eventsNamed(trace, "block").size(), 1u) << c.name;
+      EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << c.name;
+    }
+  }
+}
+
 TEST(ExitCodes, UnusableOptionIsNamed) {
   const BinaryRun run = runBinary({"--speed", "fast"});
   EXPECT_EQ(run.exit_code, 64);
@@ -371,10 +440,26 @@ TEST(ExitCodes, UnusableOptionIsNamed) {
   EXPECT_NE(keys.standard_error.find("oops"), std::string::npos);
 }
 
+TEST(ExitCodes, StandardInputThatCannotBeReadIsRefusedBeforeTheRun) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "input");
+  for (const std::string name : {"input", "missing"}) {
+    std::vector<std::string> args = headlessArgs(dir.path(), dir / "cap", dir / "trace.jsonl");
+    args.insert(args.end(), {"--stdin", (dir / name).string()});
+    const BinaryRun run = runBinary(args);
+    EXPECT_EQ(run.exit_code, 64) << name;
+    EXPECT_NE(run.standard_error.find("--stdin: cannot read"), std::string::npos)
+        << run.standard_error;
+  }
+}
+
 TEST(Help, ListsTheOptionsAndTheVersion) {
   const BinaryRun help = runBinary({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.standard_output.find("--start-time"), std::string::npos);
+  const BinaryRun short_help = runBinary({"-h"});
+  EXPECT_EQ(short_help.exit_code, 0);
+  EXPECT_EQ(short_help.standard_output, help.standard_output);
   const BinaryRun version = runBinary({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.standard_output.rfind("morvo ", 0), 0u);

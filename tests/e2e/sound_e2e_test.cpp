@@ -21,6 +21,8 @@
 namespace morvo::test {
 namespace {
 
+using test::PrintTo;
+
 constexpr const char* kSoundFile = "brox.wav";
 constexpr const char* kPictureFile = "vok^49.gif";
 // Typed during the opening lines, taken by the melt's first step: the run

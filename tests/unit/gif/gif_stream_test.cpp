@@ -18,6 +18,8 @@
 namespace morvo::test {
 namespace {
 
+using test::PrintTo;
+
 using platform::EndReason;
 
 // A 4x2 image of 4 colours, drawn by two codes each of pixel values, then the
@@ -272,6 +274,7 @@ TEST(GifStream, LogicalScreenSizeChangesNothing) {
 }
 
 struct CodeSizeSetUp {
+  const char* name;
   int min_code_size;
   int16_t clear_code, end_code, first_free_code, code_size, max_code;
 };
@@ -297,9 +300,11 @@ TEST_P(DecoderSetUp, FollowsTheMinimumCodeSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gif, DecoderSetUp,
-                         ::testing::Values(CodeSizeSetUp{8, 256, 257, 258, 9, 511},
-                                           CodeSizeSetUp{2, 4, 5, 6, 3, 7},
-                                           CodeSizeSetUp{11, 2048, 2049, 2050, 12, 4095}));
+                         ::testing::Values(CodeSizeSetUp{"CodeSize8", 8, 256, 257, 258, 9, 511},
+                                           CodeSizeSetUp{"CodeSize2", 2, 4, 5, 6, 3, 7},
+                                           CodeSizeSetUp{"CodeSize11", 11, 2048, 2049, 2050, 12,
+                                                         4095}),
+                         test::caseName<CodeSizeSetUp>);
 
 }  // namespace
 }  // namespace morvo::test

@@ -105,7 +105,7 @@ Observation observe(Machine& m, const MachineConfig& config) {
   vga.render(rgb, width, height);
   o["screen"] = {width, height};
   o["screen"].insert(o["screen"].end(), rgb.begin(), rgb.end());
-  o["keyboard"] = {m.keyMayArrive(), m.personAtKeyboard(),
+  o["keyboard"] = {m.keyMayArrive(), m.personAtKeyboard(), m.keyboard().empty(),
                    static_cast<int64_t>(m.keyboard().size())};
   for (const std::string& entry : m.environment().entries()) {
     o["environment"].insert(o["environment"].end(), entry.begin(), entry.end());
@@ -149,8 +149,9 @@ Observation observe(Machine& m, const MachineConfig& config) {
   }
   for (int step = 0; step < 1000; ++step) {
     m.charge(kMillisecond);
-    while (const std::optional<Keystroke> key = m.keyboard().take()) {
-      o["keys"].insert(o["keys"].end(), {m.now(), key->character, key->scan_code});
+    while (!m.keyboard().empty()) {
+      o["keys"].push_back(m.now());
+      for (uint8_t code : m.keyboard().takeKey()) o["keys"].push_back(code);
     }
   }
   o["frontend"] = frontend.calls;
@@ -202,6 +203,9 @@ void useEverything(Machine& m, const MachineConfig& config, const test::TempDir&
 
   m.keyboard().type({'q', 0x10});
   m.keyboard().type({0, 0x3B});
+  m.keyboard().type({'z', 0x2C});
+  m.keyboard().takeCharacter();
+  m.keyboard().takeCharacter();  // F1's 0: its scan code waits alone
   dir.write("input.txt", std::string("typed"));
   ASSERT_TRUE(m.standardInput().redirectFrom((dir / "input.txt").string()));
   m.standardInput().readByte();

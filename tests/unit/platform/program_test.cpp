@@ -145,6 +145,24 @@ TEST(Input, KeysComeOldestFirstAsOneOrTwoCharacters) {
   EXPECT_EQ(pc.trace.only("key")[0].codes, (std::vector<uint8_t>{0, 59}));
 }
 
+TEST(Input, WaitKeyTakesOneCharacterAndLeavesTheScanCode) {
+  test::TestPc pc;
+  pc.build();
+  pc.pc().keyboard().type({0, 59});
+  pc.pc().keyboard().type({0, 60});
+  EXPECT_EQ(waitKey(), std::string(1, '\0'));
+  EXPECT_EQ(pollKey(), "\x3B");
+  EXPECT_EQ(waitKey(), std::string(1, '\0'));
+  EXPECT_EQ(waitKey(), "\x3C");
+  EXPECT_EQ(pollKey(), "");
+  const auto keys = pc.trace.only("key");
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0].codes, std::vector<uint8_t>{0});
+  EXPECT_EQ(keys[1].codes, std::vector<uint8_t>{59});
+  EXPECT_EQ(keys[2].codes, std::vector<uint8_t>{0});
+  EXPECT_EQ(keys[3].codes, std::vector<uint8_t>{60});
+}
+
 TEST(Input, WaitKeyWaitsForAScriptedKeyAndEndsWhenNoneCanCome) {
   test::TestPc pc;
   pc.config.keys = {{3'000'000'000, {'q', 0}}};

@@ -12,6 +12,8 @@
 namespace morvo::sound {
 namespace {
 
+using test::PrintTo;
+
 using test::outTo;
 using test::PortAccess;
 using test::WavLayout;
