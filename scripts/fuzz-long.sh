@@ -19,6 +19,10 @@ minutes=$2
 workers=${3:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+if ! [[ $minutes =~ ^[1-9][0-9]*$ && $workers =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz-long: MINUTES and WORKERS are whole numbers from 1 on" >&2
+  exit 64
+fi
 if [ ! -e "$root/fuzz/$target.cpp" ]; then
   echo "fuzz-long: no fuzz target $target in $root/fuzz" >&2
   exit 64
