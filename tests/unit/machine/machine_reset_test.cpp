@@ -18,6 +18,8 @@
 namespace morvo::machine {
 namespace {
 
+using test::PrintTo;
+
 constexpr Nanoseconds kMicrosecond = 1'000;
 constexpr Nanoseconds kMillisecond = 1'000'000;
 
