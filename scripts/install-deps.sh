@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that morvo needs: "run" for building and
-# running it, "test" for the test suites, the fuzzers and their fixtures.
+# Installs the Debian packages that morvo needs: "run" for building,
+# installing and running it, "package" for its Debian package, "test" for
+# the test suites, the fuzzers and their fixtures.
 set -euo pipefail
 
-run_packages=(build-essential cmake pkg-config libsdl2-dev libasound2-dev libpng-dev libcli11-dev
-              console-data)
-test_packages=("${run_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev clang
-               libclang-rt-14-dev sox espeak-ng imagemagick zlib1g-dev xvfb)
+run_packages=(build-essential cmake pkg-config libsdl2-dev libasound2-dev libx11-dev libpng-dev
+              libcli11-dev console-data help2man)
+# The recording writes video through FFmpeg's libraries; its tests read the
+# files back with FFmpeg's own tools.
+recording_packages=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
+run_packages+=("${recording_packages[@]}")
+package_packages=("${run_packages[@]}" dpkg-dev file)
+test_packages=("${package_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
+               clang libclang-rt-14-dev sox espeak-ng imagemagick zlib1g-dev xvfb man-db
+               desktop-file-utils lintian ffmpeg)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
+  package) wanted=("${package_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 64 ;;
+  *) echo "usage: $0 [run|package|test]" >&2; exit 64 ;;
 esac
 
 missing=()

@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "host/recording.hpp"
 #include "machine/frontend.hpp"
 
 namespace morvo::host {
-
-// Exit status for a host option that cannot be used.
-inline constexpr int kUsageExitCode = 64;
 
 struct HostOptions;
 
@@ -20,8 +18,9 @@ using WindowOpener = std::function<std::unique_ptr<machine::Frontend>(const Host
                                                                       std::string& error)>;
 
 // Runs morvo with the command line `args` (without the program name) and
-// the host environment `environment`; returns the process exit code.
-int launch(const std::vector<std::string>& args, char** environment,
-           const WindowOpener& openWindow);
+// the host environment `environment`; returns the process exit code. A host
+// without `recorder` refuses --record.
+int launch(const std::vector<std::string>& args, char** environment, const WindowOpener& openWindow,
+           const Recorder& recorder = {});
 
 }  // namespace morvo::host

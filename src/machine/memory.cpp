@@ -32,6 +32,15 @@ void Memory::write(uint32_t address, const uint8_t* source, std::size_t count) {
   });
 }
 
+uint8_t* Memory::writable(uint32_t address, std::size_t count) {
+  address &= kSize - 1;
+  if (count > 0) {
+    const std::size_t last = std::min<std::size_t>(address + count, kSize) - 1;
+    std::fill(dirty_.begin() + address / kPageSize, dirty_.begin() + last / kPageSize + 1, true);
+  }
+  return bytes_.data() + address;
+}
+
 void Memory::fill(uint32_t address, std::size_t count, uint8_t value) {
   forEachPiece(address, count, [&](uint32_t first, std::size_t part) {
     const std::size_t end = first + part;

@@ -28,6 +28,9 @@ class Memory {
   }
   // `count` bytes from `source` from `address` on.
   void write(uint32_t address, const uint8_t* source, std::size_t count);
+  // The `count` bytes from `address` on, all within the megabyte, to be
+  // written in place: their pages count as written.
+  uint8_t* writable(uint32_t address, std::size_t count);
   // `count` bytes from `address` on become `value`.
   void fill(uint32_t address, std::size_t count, uint8_t value);
   // Every byte becomes 0, as at power-on.
