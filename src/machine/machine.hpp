@@ -19,6 +19,7 @@
 #include "machine/keyboard.hpp"
 #include "machine/machine_config.hpp"
 #include "machine/memory.hpp"
+#include "machine/memory_directory.hpp"
 #include "machine/pic_8259.hpp"
 #include "machine/port_bus.hpp"
 #include "machine/sound_blaster.hpp"
@@ -38,6 +39,11 @@ class Machine {
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
+
+  // Powers the machine on again as `Machine(config)` would build it, for far
+  // less than building one: memory and the frame buffers are cleared only
+  // where they were written. No frontend or trace stays attached.
+  void reset(MachineConfig config);
 
   Nanoseconds now() const { return now_; }
   void charge(Nanoseconds cost) {
@@ -65,6 +71,7 @@ class Machine {
   const DosEnvironment& environment() const { return environment_; }
   StandardInput& standardInput() { return stdin_; }
   const std::filesystem::path& currentDirectory() const { return config_.current_directory; }
+  MemoryDirectory* memoryDirectory() const { return config_.memory_directory.get(); }
 
   void setFrontend(Frontend* frontend) { frontend_ = frontend; }
   void setTrace(TraceSink* trace);
@@ -86,6 +93,8 @@ class Machine {
   void notifyBeforeEnd();
 
  private:
+  // Claims the devices' ports and starts the clock's schedule.
+  void wire();
   PortDevice* boardDevice(BoardDevice device);
   void runDue();
   void scheduleNext();

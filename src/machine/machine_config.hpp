@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "machine/keyboard.hpp"
+#include "machine/memory_directory.hpp"
 
 namespace morvo::machine {
 
@@ -13,6 +15,9 @@ struct MachineConfig {
   double speed = 1.0;
   double start_seconds = 0.0;  // time of day at start, seconds since midnight
   std::filesystem::path current_directory = ".";
+  // When set, the current directory is these files held in memory, and the
+  // host's `current_directory` is not used.
+  std::shared_ptr<MemoryDirectory> memory_directory;
   std::vector<std::string> environment;  // DOS environment entries, NAME=value
   bool sound_card = true;
   uint16_t sb_port = 0x220;

@@ -11,8 +11,8 @@
 namespace morvo::test {
 
 // A scratch directory named after `tag`, removed with the object. It needs
-// no test framework, so that fuzzers and benchmarks use it as the tests do:
-// the presentation reads its files from there and the outputs land there.
+// no test framework, so that benchmarks use it as the tests do: the
+// presentation reads its files from there and the outputs land there.
 class ScratchDirectory {
  public:
   explicit ScratchDirectory(const std::string& tag = "test") {
