@@ -177,7 +177,7 @@ void expectSameObservation(const Observation& reset, const Observation& fresh) {
 // Leaves a trace of use in every part of `m`: the picture in both graphics
 // modes, the DAC and its ports, memory at both ends, keys, standard input,
 // the interrupt and DMA controllers and a sound half played.
-void useEverything(Machine& m, const MachineConfig& config, const test::TempDir& dir) {
+void useEverything(Machine& m, const MachineConfig& config, const test::ScratchDirectory& dir) {
   Vga& vga = m.vga();
   vga.setMode(VideoMode::graphics13);
   vga.fillRect(10, 10, 200, 150, 0x2A);
@@ -261,7 +261,7 @@ class MachineReset : public ::testing::TestWithParam<ResetCase> {};
 
 TEST_P(MachineReset, LeavesTheMachineAsABuiltOne) {
   const ResetCase& c = GetParam();
-  const test::TempDir dir;
+  const test::ScratchDirectory dir;
   Machine used(c.used);
   test::RecordingTrace trace;
   RecordingFrontend old_frontend;
@@ -283,7 +283,7 @@ TEST_P(MachineReset, LeavesTheMachineAsABuiltOne) {
 
 TEST_P(MachineReset, CanBeRepeated) {
   const ResetCase& c = GetParam();
-  const test::TempDir dir;
+  const test::ScratchDirectory dir;
   Machine used(c.used);
   for (int round = 0; round < 3; ++round) {
     useEverything(used, c.used, dir);
