@@ -57,7 +57,8 @@ Vga::Vga(Memory& memory) : memory_(memory), planes_(640 * 480, 0) {
 void Vga::reset() {
   mode_ = VideoMode::text03;
   dac_ = defaultPalette16();
-  dac_write_index_ = dac_write_component_ = dac_read_index_ = dac_read_component_ = 0;
+  dac_write_index_ = dac_read_index_ = 0;
+  dac_write_component_ = dac_read_component_ = 0;
   dac_latch_ = {};
   cursor_row = 1;
   cursor_column = 1;

@@ -119,7 +119,7 @@ Observation observe(Machine& m, const MachineConfig& config) {
   o["stdin"] = {m.standardInput().redirected(), m.standardInput().readByte()};
 
   // Reads have side effects (flip-flops, status bits), the same on both.
-  for (int port = 0; port < 0x400; ++port) o["ports"].push_back(m.ports().read(port));
+  for (uint16_t port = 0; port < 0x400; ++port) o["ports"].push_back(m.ports().read(port));
 
   // A DAC write left half done and a read index show in what follows.
   m.ports().write(Vga::kDacData, 0x11);
@@ -192,7 +192,7 @@ void useEverything(Machine& m, const MachineConfig& config, const test::ScratchD
   vga.cursor_column = 9;
   vga.text_colour = 4;
   m.ports().write(Vga::kDacWriteIndex, 7);
-  for (uint8_t v : {1, 2, 3, 4, 5}) m.ports().write(Vga::kDacData, v);
+  for (uint8_t v = 1; v <= 5; ++v) m.ports().write(Vga::kDacData, v);
   m.ports().write(Vga::kDacReadIndex, 3);
   m.ports().read(Vga::kDacData);
 
