@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/presentation.hpp"
+#include "host/capture_directory.hpp"
 #include "host/capture_recorder.hpp"
 #include "host/headless_host.hpp"
 #include "host/trace_writer.hpp"
@@ -41,9 +43,16 @@ void headlessRun(benchmark::State& state, Outputs outputs) {
     morvo::host::HeadlessHost headless;
     std::unique_ptr<morvo::host::CaptureRecorder> capture;
     if (outputs == Outputs::capture_and_trace) {
-      const std::filesystem::path directory = scratch.path / "capture";
-      morvo::host::CaptureRecorder::makeDirectory(directory);
-      capture = std::make_unique<morvo::host::CaptureRecorder>(directory, headless);
+      std::error_code ignored;
+      std::filesystem::remove_all(scratch.path / "capture", ignored);
+      std::string error;
+      std::optional<morvo::host::CaptureDirectory> directory =
+          morvo::host::CaptureDirectory::claim(scratch.path / "capture", error);
+      if (!directory) {
+        state.SkipWithError(error.c_str());
+        break;
+      }
+      capture = std::make_unique<morvo::host::CaptureRecorder>(std::move(*directory), headless);
     }
     pc.setFrontend(capture ? static_cast<morvo::machine::Frontend*>(capture.get()) : &headless);
     benchmark::DoNotOptimize(morvo::app::runPresentation(pc));
@@ -59,7 +68,10 @@ void headlessRun(benchmark::State& state, Outputs outputs) {
 
 BENCHMARK_CAPTURE(headlessRun, trace_only, Outputs::trace)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(headlessRun, no_trace_or_capture, Outputs::none)->Unit(benchmark::kMillisecond);
+// The frames are compressed on worker threads: the run lasts until the last
+// one is written, so it is timed by the wall clock.
 BENCHMARK_CAPTURE(headlessRun, capture_and_trace, Outputs::capture_and_trace)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
