@@ -65,7 +65,7 @@ void FrameWriter::work() {
     const bool skip = failure_.has_value();
     lock.unlock();
     std::string error;
-    const bool encoded = !skip && encodePng(job.file, *job.rgb, job.width, job.height, png, error);
+    const bool encoded = !skip && encodePng(*job.rgb, job.width, job.height, png, error);
     job.rgb.reset();
     finishJob(job, encoded, png, error);
   }

@@ -7,12 +7,11 @@
 
 namespace morvo::host {
 
-// Encodes 8-bit RGB pixels, row by row, as the bytes of the PNG file `path`
-// (named in libpng's warnings). On failure, returns false with the reason in
-// `error`; libpng's own errors come back as that reason instead of lines of
-// its own. Safe to call from several threads at once.
-bool encodePng(const std::filesystem::path& path, const std::vector<uint8_t>& rgb, int width,
-               int height, std::vector<uint8_t>& png, std::string& error);
+// Encodes 8-bit RGB pixels, row by row, as the bytes of a PNG file. On
+// failure, returns false with the reason in `error`. Safe to call from
+// several threads at once.
+bool encodePng(const std::vector<uint8_t>& rgb, int width, int height, std::vector<uint8_t>& png,
+               std::string& error);
 
 // Writes encoded bytes as the file `path`. On failure, returns false with
 // the reason in `error` and leaves no file behind.
