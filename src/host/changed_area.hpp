@@ -7,10 +7,12 @@
 
 namespace morvo::host {
 
-// The smallest rectangle of pixels that holds every pixel in which two
-// pictures of 3-byte pixels and the same size differ; empty (no width or
-// height) when they are the same.
-ViewRect changedArea(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
-                     ViewSize size);
+// Where two pictures of 3-byte pixels and the same size differ: for each
+// band of `band_rows` rows (from the top) that holds a change, the smallest
+// rectangle in it that holds every changed pixel of the band, top to
+// bottom. Changes far apart thus cost little more than their own pixels.
+// None when the pictures are the same, or too short for the size.
+std::vector<ViewRect> changedAreas(const std::vector<uint8_t>& before,
+                                   const std::vector<uint8_t>& after, ViewSize size, int band_rows);
 
 }  // namespace morvo::host

@@ -103,6 +103,7 @@ ViewRect SharpScaler::rescale(const std::vector<uint8_t>& rgb, ViewSize from, Vi
                               uint8_t* out, std::size_t pitch_bytes, PixelLayout layout,
                               ViewRect changed) {
   if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0 ||
+      changed.width <= 0 || changed.height <= 0 ||
       rgb.size() <
           static_cast<std::size_t>(from.width) * static_cast<std::size_t>(from.height) * 3) {
     return {};

@@ -32,6 +32,10 @@ namespace {
 // A long sleep is cut into slices so that closing the window or a signal
 // still acts at once.
 constexpr machine::Nanoseconds kSleepSlice_ns = 50'000'000;
+// A new picture is compared with the one shown in bands of this many rows,
+// and each band is redrawn only where it changed: the melt's blocks, far
+// apart, then cost little more than their own pixels.
+constexpr int kBandRows = 8;
 // How often the window is looked for while nothing is drawn on it.
 constexpr machine::Nanoseconds kWindowProbePeriod_ns = 1'000'000'000;
 
@@ -267,16 +271,20 @@ void WindowHost::Impl::show() {
     draw();
     return;
   }
-  const ViewRect changed = changedArea(shown, picture.rgb(), size);
-  if (changed.width == 0) return;
+  const std::vector<ViewRect> changes = changedAreas(shown, picture.rgb(), size, kBandRows);
+  if (changes.empty()) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface) return;
   const ViewRect box = letterbox({surface->w, surface->h});
-  const ViewRect drawn = drawPicture(surface, box, changed);
-  keepShown(changed);
-  if (drawn.width == 0) return;
-  const SDL_Rect area{drawn.x, drawn.y, drawn.width, drawn.height};
-  SDL_UpdateWindowSurfaceRects(window, &area, 1);
+  std::vector<SDL_Rect> areas;
+  for (const ViewRect& changed : changes) {
+    const ViewRect drawn = drawPicture(surface, box, changed);
+    keepShown(changed);
+    if (drawn.width > 0) areas.push_back({drawn.x, drawn.y, drawn.width, drawn.height});
+  }
+  if (!areas.empty()) {
+    SDL_UpdateWindowSurfaceRects(window, areas.data(), static_cast<int>(areas.size()));
+  }
 }
 
 void WindowHost::Impl::draw() {
