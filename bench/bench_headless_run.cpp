@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/presentation.hpp"
 #include "host/capture_directory.hpp"
@@ -43,13 +44,13 @@ void headlessRun(benchmark::State& state, Outputs outputs) {
     morvo::host::HeadlessHost headless;
     std::unique_ptr<morvo::host::CaptureRecorder> capture;
     if (outputs == Outputs::capture_and_trace) {
-      std::error_code ignored;
-      std::filesystem::remove_all(scratch.path / "capture", ignored);
-      std::string error;
+      // Each run claims a directory whose frames are the previous run's.
+      std::filesystem::remove_all(scratch.path / "capture");
+      std::string refusal;
       std::optional<morvo::host::CaptureDirectory> directory =
-          morvo::host::CaptureDirectory::claim(scratch.path / "capture", error);
+          morvo::host::CaptureDirectory::claim(scratch.path / "capture", refusal);
       if (!directory) {
-        state.SkipWithError(error.c_str());
+        state.SkipWithError(refusal.c_str());
         break;
       }
       capture = std::make_unique<morvo::host::CaptureRecorder>(std::move(*directory), headless);
