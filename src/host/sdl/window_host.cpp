@@ -135,6 +135,12 @@ bool WindowHost::Impl::open(std::string& error) {
   // person closing the window; the launcher's own handlers stop the run as
   // a signal instead.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // With only an X display named, an X server that does not answer would
+  // send SDL on to its Wayland driver, whose library complains on the
+  // terminal about a session it was never told of.
+  if (SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
