@@ -97,7 +97,7 @@ void windowHostCpuShare(benchmark::State& state) {
     return;
   }
   const morvo::test::ScratchDirectory scratch("bench-window");
-  const std::string trace = (scratch.path / "trace.jsonl").string();
+  const std::string trace = (scratch.path() / "trace.jsonl").string();
   std::vector<std::string> args = {MORVO_BINARY, "--dir",    MORVO_SOURCE_DIR "/assets",
                                    "--keys",     "40:Enter", "--start-time",
                                    "12:00:00",   "--trace",  trace};

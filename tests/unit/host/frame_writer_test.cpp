@@ -15,7 +15,7 @@ std::shared_ptr<const std::vector<uint8_t>> picture(uint8_t shade) {
 }
 
 TEST(FrameWriter, WritesEveryPictureHandedOverWithItsPixels) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   {
     FrameWriter writer;
     for (int i = 0; i < 40; ++i) {
@@ -31,7 +31,7 @@ TEST(FrameWriter, WritesEveryPictureHandedOverWithItsPixels) {
 }
 
 TEST(FrameWriter, WritesNothingHandedOverAfterTheFirstFailure) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   FrameWriter writer;
   writer.write(dir / "first.png", picture(1), 4, 2);
   writer.write(dir / "missing" / "second.png", picture(2), 4, 2);

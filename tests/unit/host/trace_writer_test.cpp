@@ -87,7 +87,7 @@ TEST(TraceWriter, FoldsRepeatedReadsOfOnePortWithOneValue) {
 // Runs of reads handed over at once must read exactly as the same reads one
 // by one: joined to a pending run, starting a new one, and empty.
 TEST(TraceWriter, RepeatedReadsWriteWhatReadsOneByOneWrite) {
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   TraceWriter at_once;
   TraceWriter one_by_one;
   ASSERT_TRUE(at_once.open((dir / "at_once.jsonl").string()));
