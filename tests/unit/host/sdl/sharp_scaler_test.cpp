@@ -210,13 +210,18 @@ TEST_P(SharpScalerRescales, OntoTheLastPictureAsAWholeScaleOfTheNewOne) {
   std::vector<uint8_t> after = before;
   for (int y = c.changed.y; y < c.changed.y + c.changed.height; ++y) {
     for (int x = c.changed.x; x < c.changed.x + c.changed.width; ++x) {
-      for (int k = 0; k < 3; ++k) {
-        uint8_t& v = after[(static_cast<std::size_t>(y) * c.from.width + x) * 3 + k];
+      for (std::size_t k = 0; k < 3; ++k) {
+        uint8_t& v = after[(static_cast<std::size_t>(y) * static_cast<std::size_t>(c.from.width) +
+                            static_cast<std::size_t>(x)) *
+                               3 +
+                           k];
         v = static_cast<uint8_t>(255 - v);
       }
     }
   }
-  Scaled out{std::vector<uint32_t>(static_cast<std::size_t>(c.to.width) * c.to.height), c.to.width};
+  Scaled out{std::vector<uint32_t>(static_cast<std::size_t>(c.to.width) *
+                                   static_cast<std::size_t>(c.to.height)),
+             c.to.width};
   SharpScaler scaler;
   const std::size_t pitch = static_cast<std::size_t>(c.to.width) * 4;
   scaler.scale(before, c.from, c.to, reinterpret_cast<uint8_t*>(out.pixels.data()), pitch, {});
