@@ -1,10 +1,14 @@
 # make run   - installs what is missing, builds, runs the presentation with
 #              the shipped assets in a window
 # make test  - installs what is missing, builds with sanitizers, runs every
-#              test suite and a short fuzz run
+#              test suite, a short fuzz run and the page's browser tests
+# make web   - builds the page: a static site in build-web/site/
+# make web-serve - serves that site on http://localhost:8000/
 JOBS ?= $(shell nproc)
+# Emscripten's JS optimizer finds Debian's acorn here.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: run build test deps deps-test bench format
+.PHONY: run build test test-web deps deps-web deps-test bench format web web-serve
 
 run: deps build
 	./build/morvo --dir assets
@@ -16,6 +20,9 @@ build:
 deps:
 	scripts/install-deps.sh run
 
+deps-web:
+	scripts/install-deps.sh web
+
 deps-test:
 	scripts/install-deps.sh test
 
@@ -24,6 +31,21 @@ test: deps-test
 	cmake --build build-test -j$(JOBS)
 	scripts/fuzz-short.sh
 	cd build-test && ctest --output-on-failure -j$(JOBS)
+	$(MAKE) test-web
+
+# The page in Debian's Chromium, compared with the native binary of the
+# test build.
+test-web: deps-test web
+	cd tests/web && npm ci --no-audit --no-fund
+	MORVO_SITE=$(CURDIR)/build-web/site MORVO_BINARY=$(CURDIR)/build-test/morvo \
+	  MORVO_ASSETS=$(CURDIR)/assets node --test tests/web/*.test.mjs
+
+web: deps-web
+	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release
+	$(WEB_ENV) cmake --build build-web -j$(JOBS)
+
+web-serve: web
+	cd build-web/site && python3 -m http.server 8000
 
 bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVO_TESTS=OFF

@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that morvo needs: "run" for building and
-# running it, "test" for the test suites, the fuzzers and their fixtures.
+# running it, "web" for building and serving the page, "test" for the test
+# suites (the page's browser tests too), the fuzzers and their fixtures.
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev console-data)
-test_packages=("${run_packages[@]}" libgif-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+web_packages=(cmake make console-data emscripten nodejs npm python3)
+test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium libgif-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
                sox espeak-ng imagemagick)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
+  web) wanted=("${web_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 64 ;;
+  *) echo "usage: $0 [run|web|test]" >&2; exit 64 ;;
 esac
 
 missing=()
 for p in "${wanted[@]}"; do
+  # A Node.js from outside Debian brings its own npm, which Debian's npm
+  # package would conflict with.
+  [ "$p" = npm ] && command -v npm >/dev/null && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -39,11 +39,15 @@ test('a paced run shows the native frames, and ends by Escape or by a key after 
   const events = readFileSync(trace, 'utf8').split('\n').filter((l) => l).map((l) => JSON.parse(l));
   const meltStart = events.find((e) => e.ev === 'block').t * 1000;
   const typedEnd = events.filter((e) => e.ev === 'print' && e.t < 9).pop().t * 1000;
+  // A black screen is left out: the stage is black before the first frame
+  // as well as while the screen is cleared.
+  const black = digest(Buffer.alloc(320 * 200 * 3));
   const frames = new Map();
   for (const frame of captureFrames(capture)) {
     if (frame.ms >= meltStart) break;
     const png = readPng(frame.path);
-    if (png.width === 320 && png.height === 200) frames.set(digest(png.rgb), frame.ms);
+    const rgb = digest(png.rgb);
+    if (png.width === 320 && png.height === 200 && rgb !== black) frames.set(rgb, frame.ms);
   }
   const holdMs = Math.max(...frames.values());
 
@@ -57,11 +61,12 @@ test('a paced run shows the native frames, and ends by Escape or by a key after 
   for (;;) {
     const shown = await page.evaluate(() => window.readStage(320, 200));
     assert.ok(shown !== null, 'the stage shows the picture blown up by whole pixels');
-    if (!frames.has(shown) && seen.length === 0) continue;  // the black stage before the first frame
-    assert.ok(frames.has(shown), `frame ${seen.length}: not a frame of the native capture`);
-    const ms = frames.get(shown);
-    if (seen.length === 0 || seen[seen.length - 1] !== ms) seen.push(ms);
-    if (ms === holdMs) break;
+    if (shown !== black) {
+      assert.ok(frames.has(shown), `frame ${seen.length}: not a frame of the native capture`);
+      const ms = frames.get(shown);
+      if (seen.length === 0 || seen[seen.length - 1] !== ms) seen.push(ms);
+      if (ms === holdMs) break;
+    }
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
   assert.deepEqual(seen, [...seen].sort((a, b) => a - b), 'frames in the capture\'s order');

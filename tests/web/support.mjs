@@ -10,11 +10,14 @@ import { extname, join, normalize } from 'node:path';
 import { inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
+// The site, the native binary and the shipped assets.
 export const site = process.env.MORVO_SITE;
 export const binary = process.env.MORVO_BINARY;
 export const assets = process.env.MORVO_ASSETS;
-if (!site || !binary || !assets) {
-  throw new Error('MORVO_SITE, MORVO_BINARY and MORVO_ASSETS name the site, the native binary and the shipped assets');
+
+function required(value, name) {
+  if (!value) throw new Error(`${name} is not set`);
+  return value;
 }
 
 const kTypes = {
@@ -28,7 +31,7 @@ const kTypes = {
 export async function serveSite() {
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    const file = join(site, path === '/' ? 'index.html' : path);
+    const file = join(required(site, 'MORVO_SITE'), path === '/' ? 'index.html' : path);
     let size = -1;
     try {
       size = statSync(file).isFile() ? statSync(file).size : -1;
@@ -80,7 +83,7 @@ export async function waitForEnd(page, timeout = 120000) {
 
 // A native run without a BLASTER in its environment, as the page has none.
 export function runNative(args) {
-  const run = spawnSync(binary, args, { env: { PATH: '/usr/bin:/bin' }, encoding: 'utf8' });
+  const run = spawnSync(required(binary, 'MORVO_BINARY'), args, { env: { PATH: '/usr/bin:/bin' }, encoding: 'utf8' });
   return { status: run.status, stderr: run.stderr, stdout: run.stdout };
 }
 
@@ -168,6 +171,12 @@ export async function installStageReader(page) {
   await page.evaluate(() => {
     window.readStage = async (width, height) => {
       const screen = document.getElementById('screen');
+      // Shown at the size it holds: no filtering on the way to the stage.
+      const shown = screen.getBoundingClientRect();
+      if (shown.width * devicePixelRatio !== screen.width ||
+          shown.height * devicePixelRatio !== screen.height) {
+        return null;
+      }
       const scaleX = screen.width / width;
       const scaleY = screen.height / height;
       if (!Number.isInteger(scaleX) || !Number.isInteger(scaleY)) return null;

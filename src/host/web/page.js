@@ -43,8 +43,6 @@
   const context = screen.getContext('2d', { alpha: false });
   const picture = document.createElement('canvas');
   const pictureContext = picture.getContext('2d');
-  const prescaled = document.createElement('canvas');
-  const prescaledContext = prescaled.getContext('2d');
 
   let audio = null;
   let soundEnd = 0;
@@ -64,54 +62,61 @@
       .join('\n');
   }
 
-  function resizeScreen() {
+  // The stage's size in device pixels, as last observed; a change means
+  // drawing again.
+  let stageSize = [0, 0];
+  function measureStage(entries) {
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.round(screen.clientWidth * ratio);
-    const height = Math.round(screen.clientHeight * ratio);
-    if (screen.width !== width || screen.height !== height) {
-      screen.width = width;
-      screen.height = height;
-      needsDrawing = true;
-    }
+    const box = entries[0].contentRect;
+    stageSize = [Math.round(box.width * ratio), Math.round(box.height * ratio)];
+    needsDrawing = true;
+  }
+
+  let shownBox = '';
+  function placeScreen(x, y, width, height) {
+    const ratio = window.devicePixelRatio || 1;
+    const box = [x, y, width, height].map((v) => `${v / ratio}px`);
+    if (box.join() === shownBox) return;
+    shownBox = box.join();
+    [screen.style.left, screen.style.top, screen.style.width, screen.style.height] = box;
   }
 
   function clearScreen() {
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, screen.width, screen.height);
+    screen.width = 0;
+    screen.height = 0;
   }
 
   // The module's side of the stage.
   const page = {
     query,
     stageWidth() {
-      resizeScreen();
-      return screen.width;
+      return stageSize[0];
     },
     stageHeight() {
-      resizeScreen();
-      return screen.height;
+      return stageSize[1];
     },
     takeNeedsDrawing() {
       const needed = needsDrawing;
       needsDrawing = false;
       return needed;
     },
+    // The screen canvas holds the picture blown up by whole pixels; the
+    // browser filters it linearly into the box, where it is not already
+    // the box's size. The stage around it is black.
     draw(rgba, width, height, prescaleWidth, prescaleHeight, x, y, boxWidth, boxHeight) {
       if (picture.width !== width || picture.height !== height) {
         picture.width = width;
         picture.height = height;
       }
-      pictureContext.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
-      if (prescaled.width !== prescaleWidth || prescaled.height !== prescaleHeight) {
-        prescaled.width = prescaleWidth;
-        prescaled.height = prescaleHeight;
+      pictureContext.putImageData(
+        new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
+      if (screen.width !== prescaleWidth || screen.height !== prescaleHeight) {
+        screen.width = prescaleWidth;
+        screen.height = prescaleHeight;
       }
-      prescaledContext.imageSmoothingEnabled = false;
-      prescaledContext.drawImage(picture, 0, 0, prescaleWidth, prescaleHeight);
-      clearScreen();
-      context.imageSmoothingEnabled = true;
-      context.imageSmoothingQuality = 'low';
-      context.drawImage(prescaled, x, y, boxWidth, boxHeight);
+      context.imageSmoothingEnabled = false;
+      context.drawImage(picture, 0, 0, prescaleWidth, prescaleHeight);
+      placeScreen(x, y, boxWidth, boxHeight);
     },
     takeKey() {
       return keys.length > 0 ? keys.shift() : -1;
@@ -139,6 +144,11 @@
       source.buffer = buffer;
       source.connect(audio.destination);
       source.start(when);
+      // A silent context still works all the time: it rests between sounds.
+      if (audio.state === 'suspended') audio.resume();
+      source.onended = () => {
+        if (soundEnd <= audio.currentTime) audio.suspend();
+      };
       stretchFrames += frames;
       soundEnd = stretchStart + stretchFrames / rate;
       if (morvo.audioTap) morvo.audioTap({ bytes, rate, channels, when, stretchStart });
@@ -198,9 +208,10 @@
     notice.hidden = true;
     again.hidden = true;
     if (!free) {
-      // Browsers let a page sound only from a person's gesture: this one.
+      // Browsers let a page sound only after a person's gesture: this one.
+      // The context rests until the card plays.
       audio = audio || new AudioContext();
-      audio.resume();
+      audio.suspend();
     }
     prepareFiles();
     needsDrawing = true;
@@ -293,7 +304,6 @@
   });
   fullscreenButton.addEventListener('click', toggleFullscreen);
   document.addEventListener('keydown', onKeyDown);
-  document.addEventListener('fullscreenchange', () => { needsDrawing = true; });
-  new ResizeObserver(() => { needsDrawing = true; }).observe(screen);
+  new ResizeObserver(measureStage).observe(stage);
   load();
 })();
