@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 # Emscripten's JS optimizer finds Debian's acorn here.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: run build test test-web deps deps-web deps-test bench format web web-serve
+.PHONY: run build test test-web deps deps-web deps-test bench bench-web format web web-serve
 
 run: deps build
 	./build/morvo --dir assets
@@ -51,6 +51,11 @@ bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVO_TESTS=OFF
 	cmake --build build-bench -j$(JOBS)
 	for b in build-bench/bench/bench_*; do $$b; done
+
+# The page's size and the tab's CPU over a paced run.
+bench-web: deps-test web
+	cd tests/web && npm ci --no-audit --no-fund
+	MORVO_SITE=$(CURDIR)/build-web/site node bench/page_cost.mjs
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
