@@ -222,7 +222,6 @@
     clearScreen();
     say('The presentation has ended.', morvo.messages.join('\n'));
     again.hidden = false;
-    again.focus();
   }
 
   function start(event) {
