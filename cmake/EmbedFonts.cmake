@@ -1,6 +1,6 @@
 # The BIOS fonts are taken from the system's console fonts at build time.
 set(MORVO_CONSOLEFONTS /usr/share/consolefonts CACHE PATH "Directory of the console-data PSF fonts")
-set(_fonts iso01a-8x8 cp865-8x8 default8x16)
+set(_fonts iso01a-8x8 cp865-8x8 iso01a-8x16 default8x16)
 set(_raw)
 foreach(font ${_fonts})
   set(out ${CMAKE_BINARY_DIR}/fonts/${font}.psf)

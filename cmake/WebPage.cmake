@@ -15,6 +15,7 @@ target_link_options(morvo_page PRIVATE
   -O2
   -sASYNCIFY
   -sASYNCIFY_STACK_SIZE=65536
+  -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/src/host/web/never_sleeping.txt
   -sINITIAL_MEMORY=16777216
   -sALLOW_MEMORY_GROWTH=0
   -sMODULARIZE
@@ -23,6 +24,9 @@ target_link_options(morvo_page PRIVATE
   -sFORCE_FILESYSTEM
   "-sEXPORTED_FUNCTIONS=_morvo_page_check,_morvo_page_run,_morvo_page_keystroke"
   "-sEXPORTED_RUNTIME_METHODS=ccall,FS,stackSave,stackAlloc,stackRestore,stringToUTF8,lengthBytesUTF8")
+
+# The option parser runs once, before the presentation: it is built small.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/host/options.cpp PROPERTIES COMPILE_OPTIONS -Oz)
 
 set(page_files index.html page.js page.css)
 set(site_files)

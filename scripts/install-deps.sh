@@ -4,10 +4,12 @@
 # suites (the page's browser tests too), the fuzzers and their fixtures.
 set -euo pipefail
 
-run_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev console-data)
-web_packages=(cmake make console-data emscripten nodejs npm python3)
-test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium libgif-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-               sox espeak-ng imagemagick)
+run_packages=(build-essential cmake pkg-config libsdl2-dev libasound2-dev libpng-dev libcli11-dev
+              console-data)
+web_packages=(cmake make libcli11-dev console-data emscripten nodejs npm python3)
+test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium libgif-dev nlohmann-json3-dev
+               libgtest-dev libbenchmark-dev clang libclang-rt-14-dev sox espeak-ng imagemagick
+               zlib1g-dev xvfb)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/wav_file.hpp"
+
 namespace {
 
-constexpr int kRateHz = 11025;
+constexpr uint32_t kRateHz = 11025;
 constexpr double kBarSeconds = 1.0;
 constexpr int kStepsPerBar = 16;
 constexpr double kStepSeconds = kBarSeconds / kStepsPerBar;
@@ -119,30 +121,9 @@ std::vector<uint8_t> synthesise() {
   return samples;
 }
 
-void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void putId(std::vector<uint8_t>& out, const char* id) {
-  out.insert(out.end(), id, id + 4);
-}
-
 std::vector<uint8_t> wavFile(const std::vector<uint8_t>& samples) {
-  const auto length = static_cast<uint32_t>(samples.size());
-  std::vector<uint8_t> out;
-  putId(out, "RIFF");
-  putLe(out, 36 + length, 4);
-  putId(out, "WAVE");
-  putId(out, "fmt ");
-  putLe(out, 16, 4);
-  putLe(out, 1, 2);  // PCM
-  putLe(out, 1, 2);  // mono
-  putLe(out, kRateHz, 4);
-  putLe(out, kRateHz, 4);  // bytes a second
-  putLe(out, 1, 2);        // bytes a frame
-  putLe(out, 8, 2);        // bits a sample
-  putId(out, "data");
-  putLe(out, length, 4);
+  const auto header = morvo::host::wavHeader({kRateHz, 1}, static_cast<uint32_t>(samples.size()));
+  std::vector<uint8_t> out(header.begin(), header.end());
   out.insert(out.end(), samples.begin(), samples.end());
   return out;
 }

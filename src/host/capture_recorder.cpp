@@ -1,20 +1,10 @@
 #include "host/capture_recorder.hpp"
 
-#include <array>
-#include <cstring>
-
 #include "host/png_writer.hpp"
+#include "host/wav_file.hpp"
 #include "machine/machine.hpp"
 
 namespace morvo::host {
-
-namespace {
-
-void putLe(std::array<uint8_t, 44>& h, std::size_t at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) h[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
 
 CaptureRecorder::CaptureRecorder(std::filesystem::path directory, machine::Frontend& inner)
     : FrontendWrapper(inner), directory_(std::move(directory)), ready_(makeDirectory(directory_)) {}
@@ -86,21 +76,7 @@ void CaptureRecorder::writeAudio(const uint8_t* bytes, std::size_t count, uint32
 }
 
 void CaptureRecorder::writeWavHeader() {
-  std::array<uint8_t, 44> h{};
-  const auto data_bytes = static_cast<uint32_t>(wav_bytes_);
-  std::memcpy(&h[0], "RIFF", 4);
-  // The RIFF size counts the pad byte of an odd-sized data chunk.
-  putLe(h, 4, 36 + data_bytes + (data_bytes & 1), 4);
-  std::memcpy(&h[8], "WAVEfmt ", 8);
-  putLe(h, 16, 16, 4);
-  putLe(h, 20, 1, 2);  // PCM
-  putLe(h, 22, static_cast<uint32_t>(wav_channels_), 2);
-  putLe(h, 24, wav_rate_hz_, 4);
-  putLe(h, 28, wav_rate_hz_ * static_cast<uint32_t>(wav_channels_), 4);
-  putLe(h, 32, static_cast<uint32_t>(wav_channels_), 2);
-  putLe(h, 34, 8, 2);
-  std::memcpy(&h[36], "data", 4);
-  putLe(h, 40, data_bytes, 4);
+  const auto h = wavHeader({wav_rate_hz_, wav_channels_}, static_cast<uint32_t>(wav_bytes_));
   std::fseek(wav_, 0, SEEK_SET);
   std::fwrite(h.data(), 1, h.size(), wav_);
   std::fseek(wav_, 0, SEEK_END);

@@ -47,7 +47,7 @@ std::optional<std::vector<machine::KeySchedule::Entry>> parseKeyScript(const std
     const auto key =
         colon == std::string::npos ? std::nullopt : keystrokeNamed(pair.substr(colon + 1));
     if (!seconds || !key) {
-      error = "bad key in --keys: \"" + pair + "\" (expected T:KEY, e.g. 7.5:x or 30:Esc)";
+      error = "bad key \"" + pair + "\" (expected T:KEY, e.g. 7.5:x or 30:Esc)";
       return std::nullopt;
     }
     entries.push_back({static_cast<machine::Nanoseconds>(std::llround(*seconds * 1e9)), *key});

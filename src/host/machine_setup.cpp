@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/data_directory.hpp"
+
 namespace morvo::host {
 
 namespace {
@@ -35,8 +37,16 @@ std::optional<machine::MachineConfig> machineConfig(const HostOptions& options, 
   config.speed = options.speed;
   config.start_seconds = options.start_seconds ? *options.start_seconds : hostTimeOfDay();
   std::error_code ec;
-  config.current_directory =
-      options.dir.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(options.dir);
+  if (options.dir.empty()) {
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    config.current_directory = findDataDirectory(dataSearchForThisBinary(current));
+    if (config.current_directory != current) {
+      std::fprintf(stderr, "morvo: no data files here; reading them from %s\n",
+                   config.current_directory.c_str());
+    }
+  } else {
+    config.current_directory = options.dir;
+  }
   if (!std::filesystem::is_directory(config.current_directory, ec)) {
     error = "--dir: not a directory: " + config.current_directory.string();
     return std::nullopt;

@@ -1,116 +1,299 @@
 #include "host/options.hpp"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
+#include "app/intro_sequence.hpp"
+#include "gif/gif_state.hpp"
 #include "host/key_script.hpp"
+#include "host/window_fit.hpp"
+#include "machine/board_ports.hpp"
+#include "machine/sound_blaster.hpp"
 
 namespace morvo::host {
 
 namespace {
 
-using Setter = std::function<bool(HostOptions&, const std::string& value, std::string& error)>;
+// Sets the option from its value (empty for a flag); on a value it cannot
+// use, returns what it expects instead.
+using Setter = std::function<std::string(HostOptions&, const std::string& value)>;
 
 struct Option {
-  const char* name = nullptr;
+  const char* names = nullptr;     // as CLI11 takes them, e.g. "-h,--help"
   const char* argument = nullptr;  // null for a flag
-  const char* meaning = nullptr;
+  std::string meaning;
   const char* default_value = nullptr;
   Setter set;
+
+  // The last of the names, the one messages use.
+  std::string longName() const {
+    const std::string all = names;
+    return all.substr(all.rfind(',') + 1);
+  }
 };
 
+// A value no option can use: the whole message.
+struct OptionValueError {
+  std::string message;
+};
+
+// BLASTER names a port with at most three hexadecimal digits.
+constexpr long kLastCardPort = 0x1000 - machine::SoundBlaster::kPortSpan;
+constexpr int kLastDmaChannel = 3;
+// Slower than a tenth, one port access would outlast the card's fastest
+// sample period, and a block could end before the program looks for its end.
+constexpr double kSlowestSpeed = 0.1;
+constexpr double kFastestSpeed = 1000;
+
 std::optional<long> parseInteger(const std::string& text, int base) {
-  if (text.empty()) return std::nullopt;
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  for (const char c : text) {
+    const auto digit = static_cast<unsigned char>(c);
+    if (base == 10 ? !std::isdigit(digit) : !std::isxdigit(digit)) return std::nullopt;
+  }
+  return std::strtol(text.c_str(), nullptr, base);
+}
+
+std::string hex3(long value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03lX", value);
+  return text;
+}
+
+long lastCardPortAt(long base) {
+  return base + machine::SoundBlaster::kPortSpan - 1;
+}
+
+// The card's base ports whose 16 ports the PC's own devices leave free,
+// e.g. "010, 022-071, ...".
+std::string freeCardPorts() {
+  std::string text;
+  long run_start = -1;
+  for (long base = 0; base <= kLastCardPort + 1; ++base) {
+    const bool free = base <= kLastCardPort &&
+                      !machine::boardPortsMeeting(static_cast<unsigned>(base),
+                                                  static_cast<unsigned>(lastCardPortAt(base)));
+    if (free && run_start < 0) run_start = base;
+    if (!free && run_start >= 0) {
+      if (!text.empty()) text += ", ";
+      text += hex3(run_start);
+      if (base - 1 > run_start) text += "-" + hex3(base - 1);
+      run_start = -1;
+    }
+  }
+  return text;
+}
+
+std::string setCardPort(HostOptions& o, const std::string& v) {
+  const auto port = parseInteger(v, 16);
+  if (!port || *port > kLastCardPort) {
+    return "expected a hexadecimal port from 000 to " + hex3(kLastCardPort);
+  }
+  if (const machine::BoardPorts* used = machine::boardPortsMeeting(
+          static_cast<unsigned>(*port), static_cast<unsigned>(lastCardPortAt(*port)))) {
+    return "the card's ports " + hex3(*port) + "-" + hex3(lastCardPortAt(*port)) + " meet " +
+           used->name + " at " + hex3(used->first) + "-" + hex3(used->last) +
+           "; free ports: " + freeCardPorts();
+  }
+  o.sb_port = static_cast<int>(*port);
+  return "";
+}
+
+std::string setSpeed(HostOptions& o, const std::string& v) {
   char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, base);
-  if (*end != '\0') return std::nullopt;
-  return value;
+  const double speed = std::strtod(v.c_str(), &end);
+  if (v.empty() || *end != '\0' || !std::isfinite(speed) || speed < kSlowestSpeed ||
+      speed > kFastestSpeed) {
+    return "expected a number from 0.1 to 1000";
+  }
+  o.speed = speed;
+  return "";
+}
+
+std::string setWholeNumber(int& target, const std::string& v, int least, int most) {
+  const auto value = parseInteger(v, 10);
+  if (!value || *value < least || *value > most) {
+    return "expected a whole number from " + std::to_string(least) + " to " + std::to_string(most);
+  }
+  target = static_cast<int>(*value);
+  return "";
+}
+
+Setter setPath(std::string HostOptions::*field, const char* expected) {
+  return [field, expected](HostOptions& o, const std::string& v) -> std::string {
+    if (v.empty()) return expected;
+    o.*field = v;
+    return "";
+  };
+}
+
+Setter setFlag(bool HostOptions::*field, bool value) {
+  return [field, value](HostOptions& o, const std::string&) -> std::string {
+    o.*field = value;
+    return "";
+  };
 }
 
 const std::vector<Option>& optionTable() {
   static const std::vector<Option> table = {
+      {"-h,--help", nullptr, "list the options and exit", "", setFlag(&HostOptions::help, true)},
+      {"--version", nullptr, "print the version and exit", "",
+       setFlag(&HostOptions::version, true)},
       {"--headless", nullptr, "no window, no audio device; emulated time runs free", "off",
-       [](HostOptions& o, const std::string&, std::string&) { return o.headless = true; }},
+       setFlag(&HostOptions::headless, true)},
       {"--capture", "DIR", "write DIR/frames/*.png and DIR/audio.wav", "none",
-       [](HostOptions& o, const std::string& v, std::string&) {
-         o.capture_dir = v;
-         return !v.empty();
-       }},
+       setPath(&HostOptions::capture_dir, "expected a directory")},
       {"--trace", "FILE", "write the event trace (JSON Lines) to FILE", "none",
-       [](HostOptions& o, const std::string& v, std::string&) {
-         o.trace_file = v;
-         return !v.empty();
-       }},
+       setPath(&HostOptions::trace_file, "expected a file name")},
       {"--keys", "SCRIPT", "keys typed at emulated times, e.g. 7.5:x,30:Esc,41.2:Enter", "none",
-       [](HostOptions& o, const std::string& v, std::string& error) {
+       [](HostOptions& o, const std::string& v) -> std::string {
+         std::string error;
          auto keys = parseKeyScript(v, error);
-         if (!keys) return false;
+         if (!keys) return error;
          o.keys = std::move(*keys);
-         return true;
+         return "";
        }},
       {"--stdin", "FILE", "redirect the presentation's standard input from FILE (- for this one)",
-       "the console",
-       [](HostOptions& o, const std::string& v, std::string&) {
-         o.stdin_file = v;
-         return !v.empty();
-       }},
+       "the console", setPath(&HostOptions::stdin_file, "expected a file name or -")},
       {"--start-time", "HH:MM:SS[.ff]", "time of day on the emulated clock at start",
        "the host's local time",
-       [](HostOptions& o, const std::string& v, std::string&) {
+       [](HostOptions& o, const std::string& v) -> std::string {
          o.start_seconds = parseTimeOfDay(v);
-         return o.start_seconds.has_value();
+         return o.start_seconds ? "" : "expected a time of day from 00:00:00 to 23:59:59.99";
        }},
       {"--speed", "F", "emulated machine speed, a factor on the default (0.1 to 1000)", "1",
-       [](HostOptions& o, const std::string& v, std::string&) {
-         char* end = nullptr;
-         o.speed = std::strtod(v.c_str(), &end);
-         // Slower than a tenth, one port access would outlast the card's
-         // fastest sample period, and a block could end before the program
-         // looks for its end.
-         return !v.empty() && *end == '\0' && std::isfinite(o.speed) && o.speed >= 0.1 &&
-                o.speed <= 1000;
-       }},
-      {"--sb-port", "HEX", "the emulated card's base port (010 to FF0)", "220",
-       [](HostOptions& o, const std::string& v, std::string&) {
-         const auto port = parseInteger(v, 16);
-         // BLASTER names a port with at most three hexadecimal digits.
-         if (!port || *port < 0x010 || *port > 0xFF0) return false;
-         o.sb_port = static_cast<int>(*port);
-         return true;
-       }},
-      {"--sb-dma", "N", "the emulated card's 8-bit DMA channel (0-3)", "1",
-       [](HostOptions& o, const std::string& v, std::string&) {
-         const auto channel = parseInteger(v, 10);
-         if (!channel || *channel < 0 || *channel > 3) return false;
-         o.sb_dma = static_cast<int>(*channel);
-         return true;
+       setSpeed},
+      {"--sb-port", "HEX", "the emulated card's base port (free: " + freeCardPorts() + ")", "220",
+       setCardPort},
+      {"--sb-dma", "N", "the emulated card's 8-bit DMA channel (0 to 3)", "1",
+       [](HostOptions& o, const std::string& v) {
+         return setWholeNumber(o.sb_dma, v, 0, kLastDmaChannel);
        }},
       {"--no-sb", nullptr, "no sound card in the emulated PC", "a card",
-       [](HostOptions& o, const std::string&, std::string&) {
-         o.sound_card = false;
-         return true;
-       }},
-      {"--dir", "DIR", "the current directory the presentation sees", "the host's",
-       [](HostOptions& o, const std::string& v, std::string&) {
-         o.dir = v;
-         return !v.empty();
-       }},
+       setFlag(&HostOptions::sound_card, false)},
+      {"--dir", "DIR", "the current directory the presentation sees, with no search",
+       "the search below", setPath(&HostOptions::dir, "expected a directory")},
       {"--fullscreen", nullptr, "start in full screen (window host)", "off",
-       [](HostOptions& o, const std::string&, std::string&) { return o.fullscreen = true; }},
-      {"--scale", "N", "window size as N x 320x240 (window host)", "3 (960x720)",
-       [](HostOptions& o, const std::string& v, std::string&) {
-         const auto scale = parseInteger(v, 10);
-         if (!scale || *scale < 1 || *scale > 16) return false;
-         o.scale = static_cast<int>(*scale);
-         return true;
+       setFlag(&HostOptions::fullscreen, true)},
+      {"--scale", "N",
+       "window size N x 640x480, N from 1 to " + std::to_string(kLargestScale) + " (window host)",
+       "the largest that fits",
+       [](HostOptions& o, const std::string& v) {
+         return setWholeNumber(o.scale, v, 1, kLargestScale);
        }},
-      {"--help", nullptr, "list the options and exit", "",
-       [](HostOptions& o, const std::string&, std::string&) { return o.help = true; }},
-      {"--version", nullptr, "print the version and exit", "",
-       [](HostOptions& o, const std::string&, std::string&) { return o.version = true; }},
   };
   return table;
+}
+
+std::string rules() {
+  return std::string("Without --dir, the data files (") + app::kSoundFile + ", " +
+         gif::kPictureFileName +
+         ") are read from the first\n"
+         "of: the current directory, if it holds either of them; the shipped data\n"
+         "directory (the source tree's assets/ for a binary in its build tree,\n"
+         "PREFIX/share/morvo for PREFIX/bin/morvo), if it holds either; else the\n"
+         "current directory. A directory other than the current one is named on\n"
+         "standard error.\n"
+         "\n"
+         "The window opens at the largest N x 640x480, N whole, that fits the usable\n"
+         "desktop with its frame, or at the largest 4:3 size that fits when 640x480\n"
+         "does not. A --scale larger than fits is reduced to what fits.";
+}
+
+std::string shown(const std::string& value) {
+  return value.empty() || value.find(' ') != std::string::npos ? "\"" + value + "\"" : value;
+}
+
+// The app that parses into `options`; its help is the option list.
+std::unique_ptr<CLI::App> buildApp(HostOptions& options) {
+  auto app =
+      std::make_unique<CLI::App>("Runs the presentation in a window with its sound.\n", "morvo");
+  app->set_help_flag();
+  app->allow_extras();
+  app->footer(rules());
+  app->get_formatter()->column_width(32);
+  for (const Option& option : optionTable()) {
+    std::string description = option.meaning;
+    if (*option.default_value)
+      description += std::string(" (default: ") + option.default_value + ")";
+    const std::string name = option.longName();
+    if (!option.argument) {
+      app->add_flag_callback(
+             option.names, [&options, &option] { option.set(options, ""); }, description)
+          ->disable_flag_override()
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      continue;
+    }
+    // Every value is checked, in the order given; the last one stands.
+    app->add_option(option.names)
+        ->description(description)
+        ->option_text(option.argument)
+        ->each([&options, &option, name](const std::string& value) {
+          const std::string expected = option.set(options, value);
+          if (!expected.empty()) {
+            throw OptionValueError{name + " " + shown(value) + ": " + expected};
+          }
+        })
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  }
+  return app;
+}
+
+// The number of single-character edits (a swap of neighbours among them)
+// that turn `a` into `b`.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1] ? 1 : 0)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+std::string unknownOption(const std::string& arg) {
+  const std::string name = arg.substr(0, arg.find('='));
+  const std::string* nearest = nullptr;
+  std::size_t nearest_distance = 0;
+  std::vector<std::string> names;
+  for (const Option& option : optionTable()) names.push_back(option.longName());
+  for (const std::string& known : names) {
+    const std::size_t distance = editDistance(name, known);
+    if (!nearest || distance < nearest_distance) {
+      nearest = &known;
+      nearest_distance = distance;
+    }
+  }
+  // Two slips, or one in a short name, still read as the known option.
+  if (nearest && nearest_distance <= std::min<std::size_t>(2, (nearest->size() - 2) / 3)) {
+    return "unknown option: " + arg + " (did you mean " + *nearest + "?)";
+  }
+  return "unknown option: " + arg + " (see --help)";
+}
+
+// The option that CLI11 names at the start of a message about it, with or
+// without its dashes.
+const Option* optionNamedIn(const std::string& message) {
+  const std::size_t start = message.find_first_not_of('-');
+  const std::string text = start == std::string::npos ? "" : message.substr(start);
+  for (const Option& option : optionTable()) {
+    const std::string name = option.longName().substr(2);
+    if (text.rfind(name + ":", 0) == 0 || text.rfind(name + " ", 0) == 0) return &option;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -150,58 +333,51 @@ std::optional<double> parseTimeOfDay(const std::string& text) {
 }
 
 std::optional<HostOptions> parseOptions(const std::vector<std::string>& args, std::string& error) {
+  // "--name=" gives the option an empty value; CLI11 would take the next
+  // argument as its value instead.
+  for (const std::string& arg : args) {
+    if (arg.size() <= 3 || arg.rfind("--", 0) != 0 || arg.find('=') != arg.size() - 1) continue;
+    const Option* option = optionNamedIn(arg.substr(2, arg.size() - 3) + " ");
+    if (option && option->argument) {
+      error = "option " + option->longName() + " needs " + option->argument;
+      return std::nullopt;
+    }
+  }
   HostOptions options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    std::string value;
-    bool has_inline_value = false;
-    if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      has_inline_value = true;
-    }
-    const Option* option = nullptr;
-    for (const Option& o : optionTable()) {
-      if (name == o.name) option = &o;
-    }
+  const auto app = buildApp(options);
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app->parse(reversed);
+  } catch (const OptionValueError& e) {
+    error = e.message;
+    return std::nullopt;
+  } catch (const CLI::ArgumentMismatch& e) {
+    // A flag given a value, or an option whose value is missing at the end
+    // of the command line.
+    const Option* option = optionNamedIn(e.what());
     if (!option) {
-      error = "unknown option: " + args[i] + " (see --help)";
-      return std::nullopt;
+      error = e.what();
+    } else if (option->argument) {
+      error = "option " + option->longName() + " needs " + option->argument;
+    } else {
+      error = "option " + option->longName() + " takes no value";
     }
-    if (option->argument && !has_inline_value) {
-      if (i + 1 >= args.size()) {
-        error = std::string("option ") + option->name + " needs " + option->argument;
-        return std::nullopt;
-      }
-      value = args[++i];
-    } else if (!option->argument && has_inline_value) {
-      error = std::string("option ") + option->name + " takes no value";
-      return std::nullopt;
-    }
-    std::string detail;
-    if (!option->set(options, value, detail)) {
-      error = detail.empty() ? std::string("bad value for ") + option->name + ": \"" + value +
-                                   "\" (expected " + option->argument + ")"
-                             : detail;
-      return std::nullopt;
-    }
+    return std::nullopt;
+  } catch (const CLI::ParseError& e) {
+    error = e.what();
+    return std::nullopt;
+  }
+  if (const std::vector<std::string> extras = app->remaining(); !extras.empty()) {
+    error = unknownOption(extras.front());
+    return std::nullopt;
   }
   return options;
 }
 
 std::string helpText() {
-  std::string text =
-      "usage: morvo [options]\n"
-      "Runs the presentation; its files are read from the current directory.\n\n";
-  for (const Option& o : optionTable()) {
-    std::string head =
-        std::string("  ") + o.name + (o.argument ? std::string(" ") + o.argument : "");
-    if (head.size() < 30) head.resize(30, ' ');
-    text += head + o.meaning;
-    if (*o.default_value) text += std::string(" (default: ") + o.default_value + ")";
-    text += "\n";
-  }
-  return text;
+  HostOptions options;
+  return buildApp(options)->help();
 }
 
 }  // namespace morvo::host

@@ -21,7 +21,7 @@ struct HostOptions {
   int sb_dma = 1;
   std::string dir;
   bool fullscreen = false;
-  int scale = 0;
+  int scale = 0;  // 0: the largest that fits
   bool help = false;
   bool version = false;
 };

@@ -9,6 +9,7 @@ namespace fontdata {
 // Checked at build time: PSF1 fonts of at least 256 glyphs of their height.
 extern const unsigned char psf_iso01a_8x8[];
 extern const unsigned char psf_cp865_8x8[];
+extern const unsigned char psf_iso01a_8x16[];
 extern const unsigned char psf_default8x16[];
 }  // namespace fontdata
 
@@ -17,11 +18,12 @@ namespace {
 // A PSF1 font: 2 magic bytes, mode, glyph height, then 256 (or 512) glyphs.
 constexpr std::size_t kPsfHeader = 4;
 
-template <std::size_t Height>
-std::array<uint8_t, 256 * Height> loadFont(const unsigned char* low, const unsigned char* high) {
+// `sourceOf` names the PSF font that holds the BIOS's glyph for a code.
+template <std::size_t Height, typename SourceOf>
+std::array<uint8_t, 256 * Height> loadFont(SourceOf sourceOf) {
   std::array<uint8_t, 256 * Height> glyphs{};
   for (std::size_t code = 0; code < 256; ++code) {
-    const unsigned char* source = code < 128 ? low : high;
+    const unsigned char* source = sourceOf(code);
     for (std::size_t row = 0; row < Height; ++row) {
       glyphs[code * Height + row] = source[kPsfHeader + code * Height + row];
     }
@@ -32,12 +34,19 @@ std::array<uint8_t, 256 * Height> loadFont(const unsigned char* low, const unsig
 // The 8x8 set: the lower half's glyphs are the IBM BIOS's byte for byte in
 // iso01a; cp865 is the closest code page 437 upper half.
 const std::array<uint8_t, 256 * 8>& font8x8() {
-  static const auto font = loadFont<8>(fontdata::psf_iso01a_8x8, fontdata::psf_cp865_8x8);
+  static const auto font = loadFont<8>([](std::size_t code) {
+    return code < 0x80 ? fontdata::psf_iso01a_8x8 : fontdata::psf_cp865_8x8;
+  });
   return font;
 }
 
+// The 8x16 set: iso01a has the BIOS's lower half except its solid '|', where
+// the BIOS draws a broken bar; default8x16 has that bar and the code page 437
+// upper half, but a shorter '-' and other shapes of '0' and '@'.
 const std::array<uint8_t, 256 * 16>& font8x16() {
-  static const auto font = loadFont<16>(fontdata::psf_default8x16, fontdata::psf_default8x16);
+  static const auto font = loadFont<16>([](std::size_t code) {
+    return code < 0x80 && code != '|' ? fontdata::psf_iso01a_8x16 : fontdata::psf_default8x16;
+  });
   return font;
 }
 

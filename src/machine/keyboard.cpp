@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace morvo::machine {
 
@@ -11,11 +12,27 @@ bool KeyboardBuffer::type(Keystroke key) {
   return true;
 }
 
-std::optional<Keystroke> KeyboardBuffer::take() {
-  if (keys_.empty()) return std::nullopt;
-  Keystroke key = keys_.front();
+std::vector<uint8_t> KeyboardBuffer::takeKey() {
+  if (left_scan_code_) return {*std::exchange(left_scan_code_, std::nullopt)};
+  if (keys_.empty()) return {};
+  const Keystroke key = keys_.front();
   keys_.pop_front();
-  return key;
+  if (key.character != 0) return {key.character};
+  return {0, key.scan_code};
+}
+
+std::optional<uint8_t> KeyboardBuffer::takeCharacter() {
+  if (left_scan_code_) return std::exchange(left_scan_code_, std::nullopt);
+  if (keys_.empty()) return std::nullopt;
+  const Keystroke key = keys_.front();
+  keys_.pop_front();
+  if (key.character == 0) left_scan_code_ = key.scan_code;
+  return key.character;
+}
+
+void KeyboardBuffer::flush() {
+  keys_.clear();
+  left_scan_code_.reset();
 }
 
 KeySchedule::KeySchedule(std::vector<Entry> entries) : entries_(std::move(entries)) {

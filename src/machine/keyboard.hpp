@@ -20,20 +20,29 @@ struct Keystroke {
 };
 
 // The BIOS keyboard buffer: oldest key first. Like the BIOS's 16-word ring
-// it holds 15 keys; keys typed into a full buffer are dropped.
+// it holds 15 keys; keys typed into a full buffer are dropped. Read as
+// characters, a key without a character code is two: 0, then its scan code.
+// Once its 0 has been read the key has left the ring, and its scan code
+// waits alone for the next read, as DOS keeps it.
 class KeyboardBuffer {
  public:
   static constexpr std::size_t kCapacity = 15;
 
   // False when the key was dropped.
   bool type(Keystroke key);
-  std::optional<Keystroke> take();
-  void flush() { keys_.clear(); }
-  bool empty() const { return keys_.empty(); }
+  // The characters of the oldest key: its character, or 0 and its scan
+  // code, or the scan code alone when its 0 was read; none when empty.
+  std::vector<uint8_t> takeKey();
+  // The oldest character alone.
+  std::optional<uint8_t> takeCharacter();
+  void flush();
+  bool empty() const { return keys_.empty() && !left_scan_code_; }
+  // The keys in the ring.
   std::size_t size() const { return keys_.size(); }
 
  private:
   std::deque<Keystroke> keys_;
+  std::optional<uint8_t> left_scan_code_;
 };
 
 // Keys to be typed at given emulated times, as a person at the keyboard

@@ -12,11 +12,9 @@ Machine::Machine(MachineConfig config)
       clock_(config_.start_seconds),
       environment_(config_.environment),
       dma_(memory_) {
-  ports_.claim(Vga::kDacReadIndex, Vga::kDacData, &vga_);
-  ports_.claim(Dma8237::kFirstControllerFirstPort, Dma8237::kFirstControllerLastPort, &dma_);
-  ports_.claim(Dma8237::kFirstPagePort, Dma8237::kLastPagePort, &dma_);
-  ports_.claim(Dma8237::kSecondControllerFirstPort, Dma8237::kSecondControllerLastPort, &dma_);
-  ports_.claim(Pic8259::kCommandPort, Pic8259::kDataPort, &pic_);
+  for (const BoardPorts& range : kBoardPorts) {
+    ports_.claim(range.first, range.last, boardDevice(range.device));
+  }
   if (config_.sound_card) {
     sound_blaster_ = std::make_unique<SoundBlaster>(
         SoundBlaster::Wiring{.base_port = config_.sb_port, .dma_channel = config_.sb_dma}, dma_,
@@ -35,6 +33,18 @@ Machine::Machine(MachineConfig config)
 }
 
 Machine::~Machine() = default;
+
+PortDevice* Machine::boardDevice(BoardDevice device) {
+  switch (device) {
+    case BoardDevice::vga:
+      return &vga_;
+    case BoardDevice::dma:
+      return &dma_;
+    case BoardDevice::pic:
+      return &pic_;
+  }
+  return nullptr;
+}
 
 void Machine::setTrace(TraceSink* trace) {
   trace_ = trace ? trace : &null_trace_;

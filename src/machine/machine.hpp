@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/board_ports.hpp"
 #include "machine/costs.hpp"
 #include "machine/dma_8237.hpp"
 #include "machine/dos_clock.hpp"
@@ -81,6 +82,7 @@ class Machine {
   void notifyBeforeEnd();
 
  private:
+  PortDevice* boardDevice(BoardDevice device);
   void runDue();
   void scheduleNext();
   Nanoseconds refreshPeriod() const;

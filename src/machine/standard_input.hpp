@@ -11,7 +11,7 @@ class StandardInput {
  public:
   StandardInput() = default;
   // Redirected from `path`, or from the host's standard input for "-".
-  // Returns false when the file cannot be opened.
+  // Returns false when the file cannot be opened or is a directory.
   bool redirectFrom(const std::string& path);
 
   bool redirected() const { return redirected_; }

@@ -25,7 +25,8 @@ void chargeServiceCall(std::size_t bytes) {
 }  // namespace
 
 std::string environmentValue(const std::string& name) {
-  if (name.empty() || name.find_first_of(" =") != std::string::npos) {
+  // Tabs and line ends are blanks as much as the space is.
+  if (name.empty() || name.find_first_of(" \t\n\r=") != std::string::npos) {
     raiseError(errors::kIllegalFunctionCall);
   }
   std::string value = pc().environment().value(name).value_or(std::string());

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "machine/machine.hpp"
 #include "platform/clock.hpp"
 #include "platform/display.hpp"
 #include "platform/input.hpp"

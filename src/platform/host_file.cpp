@@ -31,6 +31,11 @@ bool isAccessRefusal(int error_number) {
   }
 }
 
+bool isMissing(const std::filesystem::path& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 bool isRegularFile(int descriptor) {
   struct stat info {};
   return fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
@@ -107,8 +112,23 @@ const char* openRefusalMessage(int error_number) {
   }
 }
 
+const char* creationRefusalMessage(int error_number) {
+  switch (error_number) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+    case EMLINK:
+      return errors::kTooManyFiles;
+    default:
+      return openRefusalMessage(error_number);
+  }
+}
+
 HostOpen openHostFile(const std::filesystem::path& path) {
   if (isOtherThanRegularFile(path)) return {HostFile(), errors::kPathFileAccessError};
+  const bool creating = isMissing(path);
   // No O_TRUNC: an existing file is opened as it is, and a missing one is
   // created empty, as the original program's open did.
   int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0666);
@@ -124,7 +144,10 @@ HostOpen openHostFile(const std::filesystem::path& path) {
   }
   // The read-write refusal says most about why the file cannot be had: a
   // narrower attempt on a missing file only adds "not found".
-  if (descriptor < 0) return {HostFile(), openRefusalMessage(first_error)};
+  if (descriptor < 0) {
+    return {HostFile(),
+            creating ? creationRefusalMessage(first_error) : openRefusalMessage(first_error)};
+  }
   HostFile file(descriptor, access);
   if (!isRegularFile(descriptor)) return {HostFile(), errors::kPathFileAccessError};
   return {std::move(file), nullptr};

@@ -54,5 +54,9 @@ HostOpen openHostFile(const std::filesystem::path& path);
 
 // The run-time error message for a refused open with this errno.
 const char* openRefusalMessage(int error_number);
+// The same for a missing file whose creation was refused: a directory that
+// takes no new file (not writable, on a read-only or full file system, full
+// itself) has no more room for files.
+const char* creationRefusalMessage(int error_number);
 
 }  // namespace morvo::platform

@@ -24,12 +24,17 @@ Key fromStandardInput(machine::Machine& m) {
   return taken(m, Key(1, static_cast<char>(byte)));
 }
 
-Key fromBuffer(machine::Machine& m) {
-  const auto key = m.keyboard().take();
+// A whole key, or one character of it when `one_character`.
+Key fromBuffer(machine::Machine& m, bool one_character) {
+  std::vector<uint8_t> characters;
+  if (!one_character) {
+    characters = m.keyboard().takeKey();
+  } else if (const auto character = m.keyboard().takeCharacter()) {
+    characters.push_back(*character);
+  }
   m.charge(m.costs().key_poll_ns);
-  if (!key) return Key();
-  if (key->character != 0) return taken(m, Key(1, static_cast<char>(key->character)));
-  return taken(m, Key{'\0', static_cast<char>(key->scan_code)});
+  if (characters.empty()) return Key();
+  return taken(m, Key(characters.begin(), characters.end()));
 }
 
 }  // namespace
@@ -37,14 +42,14 @@ Key fromBuffer(machine::Machine& m) {
 Key pollKey() {
   machine::Machine& m = pc();
   if (m.standardInput().redirected()) return fromStandardInput(m);
-  return fromBuffer(m);
+  return fromBuffer(m, false);
 }
 
 Key waitKey() {
   machine::Machine& m = pc();
   if (m.standardInput().redirected()) return fromStandardInput(m);
   for (;;) {
-    Key key = fromBuffer(m);
+    Key key = fromBuffer(m, true);
     if (!key.empty()) return key;
     // Nothing will ever be typed: the run ends as at the end of input.
     if (!m.keyMayArrive()) endProgram(EndReason::eof);

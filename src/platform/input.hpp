@@ -8,6 +8,8 @@ namespace morvo::platform {
 using Key = std::string;
 
 Key pollKey();
+// Waits for a key and takes one character: a key without a character code
+// leaves its scan code for the next read.
 Key waitKey();
 
 }  // namespace morvo::platform

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "machine/machine.hpp"
 #include "platform/display.hpp"
 #include "platform/error_report.hpp"
 #include "platform/files.hpp"

@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "machine/machine.hpp"
+namespace morvo::machine {
+class Machine;
+}
 
 namespace morvo::platform {
 

@@ -20,19 +20,21 @@ constexpr int16_t kPortDigits = 3;
 
 int16_t readBlasterSettings() {
   const std::string value = upperCase(environmentValue("BLASTER"));
-  if (value.empty()) return 0;
+  if (value.empty()) return kBlasterNotSet;
 
   const int16_t portAt = search(value, "A");
   const std::string portText = middle(value, static_cast<int16_t>(portAt + 1), kPortDigits);
   const int16_t portValue = toInteger16(textToNumber(concatenate("&H", portText)));
-  const int16_t code = portValue == kNoPortGiven ? int16_t{-1} : portValue;
+  const int16_t code = portValue == kNoPortGiven ? int16_t{kBlasterNoPortBase} : portValue;
   if (code <= 0) return code;
 
   const int16_t dmaAt = search(value, "D");
   const std::string dmaText =
       middle(value, static_cast<int16_t>(dmaAt + 1), static_cast<int16_t>(kMaxStringLength));
   soundState.blaster.dmaChannel = toInteger16(textToNumber(dmaText));
-  if (soundState.blaster.dmaChannel < 0 || soundState.blaster.dmaChannel > 7) return -2;
+  if (soundState.blaster.dmaChannel < 0 || soundState.blaster.dmaChannel > 7) {
+    return kBlasterBadDmaChannel;
+  }
   return portValue;
 }
 

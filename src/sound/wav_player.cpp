@@ -30,9 +30,9 @@ void playWav(const std::string& fileName) {
   WavHeader& header = soundState.header;
 
   blaster.portBase = readBlasterSettings();
-  if (blaster.portBase == -2) failProgram(kBadDmaChannelMessage);
-  if (blaster.portBase == -1) failProgram(kNoPortBaseMessage);
-  if (blaster.portBase == 0) failProgram(kNoBlasterMessage);
+  if (blaster.portBase == kBlasterBadDmaChannel) failProgram(kBadDmaChannelMessage);
+  if (blaster.portBase == kBlasterNoPortBase) failProgram(kNoPortBaseMessage);
+  if (blaster.portBase == kBlasterNotSet) failProgram(kNoBlasterMessage);
 
   if (!resetDsp()) failProgram(kNoResetMessage);
 

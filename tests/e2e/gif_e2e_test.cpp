@@ -19,6 +19,8 @@
 namespace morvo::test {
 namespace {
 
+using test::PrintTo;
+
 // A short 8-bit mono sound, so that the sound step passes quickly.
 std::vector<uint8_t> tinyWav() {
   WavLayout wav;

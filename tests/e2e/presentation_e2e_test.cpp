@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
-#include "machine/bios_font.hpp"
-#include "machine/default_palette.hpp"
+#include "app/random_source.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
+#include "support/reference_font.hpp"
 
 namespace morvo::test {
 namespace {
@@ -40,9 +40,18 @@ struct Presentation {
     trace = readTrace(dir / "trace.jsonl");
     if (std::filesystem::exists(dir / "cap" / "frames")) frames = framesOf(dir / "cap");
   }
-  std::string endReason() const { return eventsNamed(trace, "end").back().at("reason"); }
+  std::string endReason() const {
+    return eventsNamed(trace, "end").back().at("reason").get<std::string>();
+  }
   std::size_t count(const std::string& ev) const { return eventsNamed(trace, ev).size(); }
 };
+
+// The whole presentation with no key and no option of its own: one run,
+// shared by the tests that only look at it.
+const Presentation& plainRun() {
+  static const Presentation run;
+  return run;
+}
 
 struct Line {
   std::string text;
@@ -59,25 +68,33 @@ const Line kOpeningLines[] = {
     {" and he's damn funky!@#$", 7, 17, 9, 0.0, 7},
 };
 
-// The screen with `lines` drawn in the BIOS font in their final colours.
-Image expectedText(int width, int height, int cell_height, const machine::Palette& palette,
-                   const std::vector<Line>& lines) {
+// The 16 standard colours (6-bit red, green, blue) that both modes' default
+// palettes start with.
+constexpr uint8_t kStandardColours[16][3] = {
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+};
+
+// The screen with `lines` drawn in the BIOS font in their final colours,
+// glyphs and colours known apart from the program's own tables.
+Image expectedText(int width, int height, int cell_height, const std::vector<Line>& lines) {
   Image img{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width * height * 3), 0)};
   for (const Line& line : lines) {
     for (std::size_t k = 0; k < line.text.size(); ++k) {
-      const auto code = static_cast<uint8_t>(line.text[k]);
+      const std::vector<uint8_t> glyph =
+          referenceGlyph(cell_height, static_cast<uint8_t>(line.text[k]));
       for (int y = 0; y < cell_height; ++y) {
-        const uint8_t bits =
-            cell_height == 8 ? machine::glyph8x8(code)[y] : machine::glyph8x16(code)[y];
+        const uint8_t bits = glyph[static_cast<std::size_t>(y)];
         for (int x = 0; x < 8; ++x) {
           if (!(bits & (0x80 >> x))) continue;
           const int px = (line.column - 1 + static_cast<int>(k)) * 8 + x;
           const int py = (line.row - 1) * cell_height + y;
-          const machine::Rgb6 c = palette[line.final_colour];
+          const uint8_t* c = kStandardColours[line.final_colour];
           uint8_t* p = &img.rgb[static_cast<std::size_t>((py * width + px) * 3)];
-          p[0] = widen(c.r);
-          p[1] = widen(c.g);
-          p[2] = widen(c.b);
+          p[0] = widen(c[0]);
+          p[1] = widen(c[1]);
+          p[2] = widen(c[2]);
         }
       }
     }
@@ -86,7 +103,7 @@ Image expectedText(int width, int height, int cell_height, const machine::Palett
 }
 
 TEST(Presentation, RunsToTheEndAndStopsWhenNoKeyCanCome) {
-  const Presentation p;
+  const Presentation& p = plainRun();
   EXPECT_EQ(p.run.exit_code, 0) << p.run.standard_error;
   EXPECT_EQ(p.endReason(), "eof");
   EXPECT_EQ(p.count("block"), 3000u);
@@ -95,33 +112,30 @@ TEST(Presentation, RunsToTheEndAndStopsWhenNoKeyCanCome) {
   EXPECT_EQ(modes[0].at("mode"), "13h");
   EXPECT_EQ(modes[1].at("mode"), "12h");
   EXPECT_EQ(modes[2].at("mode"), "03h");
-  EXPECT_EQ(eventsNamed(p.trace, "start")[0].at("time_of_day").substr(0, 8), "12:00:00");
+  EXPECT_EQ(bytesOf(eventsNamed(p.trace, "start")[0], "time_of_day").substr(0, 8), "12:00:00");
 }
 
 TEST(Presentation, MeltPositionsFollowTheRandomSourceFromTheTracedClockReadings) {
-  const Presentation p;
-  uint32_t state = 327680;
-  auto draw = [&](float clock, uint64_t scale) {
-    const uint64_t bits = std::bit_cast<uint64_t>(static_cast<double>(clock));
-    state = (state & 0xFF) | static_cast<uint32_t>(((bits >> 48) ^ (bits >> 32)) & 0xFFFF) << 8;
-    state = (state * 16598013u + 12820163u) & 0xFFFFFF;
-    return static_cast<int>((state * scale) >> 24);
+  const Presentation& p = plainRun();
+  // The melt's own random source, drawn from the clock readings in order.
+  app::randomState() = app::kRandomStartState;
+  auto draw = [](float clock, int scale) {
+    app::setRandomState(clock);
+    return static_cast<int>(std::floor(static_cast<double>(app::nextRandom()) * scale));
   };
   const auto blocks = eventsNamed(p.trace, "block");
   ASSERT_EQ(blocks.size(), 3000u);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const std::string& clock = blocks[i].at("clock");  // [first,second]
-    const std::size_t comma = clock.find(',');
-    const float first = std::strtof(clock.c_str() + 1, nullptr);
-    const float second = std::strtof(clock.c_str() + comma + 1, nullptr);
-    ASSERT_EQ(std::stoul(blocks[i].at("step")), i + 1);
-    ASSERT_EQ(std::stoi(blocks[i].at("x")), draw(first, 271)) << "step " << i + 1;
-    ASSERT_EQ(std::stoi(blocks[i].at("y")), draw(second, 150)) << "step " << i + 1;
+    const float first = blocks[i].at("clock")[0].get<float>();
+    const float second = blocks[i].at("clock")[1].get<float>();
+    ASSERT_EQ(blocks[i].at("step").get<std::size_t>(), i + 1);
+    ASSERT_EQ(blocks[i].at("x").get<int>(), draw(first, 271)) << "step " << i + 1;
+    ASSERT_EQ(blocks[i].at("y").get<int>(), draw(second, 150)) << "step " << i + 1;
   }
 }
 
 TEST(Presentation, OpeningLinesAreTypedOneStepPerTickWithTheirPauses) {
-  const Presentation p;
+  const Presentation& p = plainRun();
   const auto prints = eventsNamed(p.trace, "print");
   double previous_close = -1;
   double previous_pause = 0;
@@ -129,14 +143,15 @@ TEST(Presentation, OpeningLinesAreTypedOneStepPerTickWithTheirPauses) {
     std::vector<double> lead_times;
     double close_time = -1;
     for (const TraceEvent& e : prints) {
-      if (std::stoi(e.at("row")) != line.row || std::stoi(e.at("col")) != line.column) continue;
-      ASSERT_EQ(line.text.rfind(e.at("text"), 0), 0u) << e.at("text");
-      const int colour = std::stoi(e.at("colour"));
+      if (e.at("row") != line.row || e.at("col") != line.column) continue;
+      const std::string text = bytesOf(e, "text");
+      ASSERT_EQ(line.text.rfind(text, 0), 0u) << text;
+      const int colour = e.at("colour").get<int>();
       // Each step's lead print shows one more character.
-      if (colour == line.lead_colour && e.at("text").size() == lead_times.size() + 1) {
+      if (colour == line.lead_colour && text.size() == lead_times.size() + 1) {
         lead_times.push_back(timeOf(e));
       }
-      if (e.at("text") == line.text && colour == line.final_colour) {
+      if (text == line.text && colour == line.final_colour) {
         close_time = timeOf(e);
         break;
       }
@@ -159,19 +174,19 @@ TEST(Presentation, OpeningLinesAreTypedOneStepPerTickWithTheirPauses) {
 }
 
 TEST(Presentation, FramesShowTheFiveLinesInTheirFinalColours) {
-  const Presentation p;
+  const Presentation& p = plainRun();
   const auto clears = eventsNamed(p.trace, "clear");
   ASSERT_FALSE(clears.empty());
   const Frame before_picture = frameAt(p.frames, timeOf(clears[0]) - 0.001);
   const Image shown = readPng(before_picture.path);
   const std::vector<Line> lines(std::begin(kOpeningLines), std::end(kOpeningLines));
-  const Image want = expectedText(320, 200, 8, machine::defaultPalette256(), lines);
+  const Image want = expectedText(320, 200, 8, lines);
   ASSERT_EQ(shown.width, 320);
   EXPECT_TRUE(shown == want) << before_picture.path;
 }
 
 TEST(Presentation, PictureIsHeldSixSecondsBeforeTheFirstBlockMoves) {
-  const Presentation p;
+  const Presentation& p = plainRun();
   const double first_block = timeOf(eventsNamed(p.trace, "block").front());
   // The held picture is the last frame written before the melt; it was
   // written at the first refresh after the decoding ended.
@@ -187,16 +202,25 @@ TEST(Presentation, CreditsAreTypedIn640x480AndAKeyEndsTheRun) {
   EXPECT_EQ(p.endReason(), "normal");
   const auto keys = eventsNamed(p.trace, "key");
   ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys[0].at("key"), "[13]");
+  EXPECT_EQ(keys[0].at("key"), nlohmann::json::array({13}));
   const auto modes = eventsNamed(p.trace, "mode");
   const Frame credits = frameAt(p.frames, timeOf(modes.back()) - 0.001);
   const Image shown = readPng(credits.path);
   const Image want =
-      expectedText(640, 480, 16, machine::defaultPalette16(),
+      expectedText(640, 480, 16,
                    {{"pellix - tarnavelo - quaddle forty nine - brox", 10, 2, 9, 0, 7},
                     {" shameless promotion: JOIN VARN PELLIX NEEDS YOU!", 8, 4, 9, 0, 7}});
   ASSERT_EQ(shown.width, 640);
   EXPECT_TRUE(shown == want) << credits.path;
+}
+
+TEST(Presentation, TheFinalWaitTakesOnlyTheZeroOfAKeyWithoutACharacter) {
+  const Presentation p({"--keys", "90:F1"});
+  EXPECT_EQ(p.run.exit_code, 0);
+  EXPECT_EQ(p.endReason(), "normal");
+  const auto keys = eventsNamed(p.trace, "key");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].at("key"), nlohmann::json::array({0}));
 }
 
 TEST(Presentation, EscapeEndsTheMeltAfterTheStepThatTakesIt) {
@@ -300,11 +324,11 @@ TEST(Presentation, SoundFailureIsPrintedBelowTheFifthLineAtOnce) {
   ASSERT_GE(prints.size(), 2u);
   const TraceEvent& last_line = prints[prints.size() - 2];
   const TraceEvent& message = prints.back();
-  EXPECT_EQ(last_line.at("text"), " and he's damn funky!@#$");
-  EXPECT_EQ(message.at("text"), "No BLASTER Environment Variable Set!");
-  EXPECT_EQ(message.at("row"), "18");
-  EXPECT_EQ(message.at("col"), "1");
-  EXPECT_EQ(message.at("colour"), "9");
+  EXPECT_EQ(bytesOf(last_line, "text"), " and he's damn funky!@#$");
+  EXPECT_EQ(bytesOf(message, "text"), "No BLASTER Environment Variable Set!");
+  EXPECT_EQ(message.at("row"), 18);
+  EXPECT_EQ(message.at("col"), 1);
+  EXPECT_EQ(message.at("colour"), 9);
   EXPECT_LT(timeOf(message) - timeOf(last_line), 0.01);
   EXPECT_EQ(p.count("clear"), 0u);  // no picture follows
 }
@@ -342,14 +366,67 @@ TEST(Presentation, PictureRejectionsArePrintedAtTheTopAndEndTheRun) {
     EXPECT_EQ(p.endReason(), "failure") << c.name;
     EXPECT_NE(p.run.standard_error.find(c.message), std::string::npos) << c.name;
     const TraceEvent message = eventsNamed(p.trace, "print").back();
-    EXPECT_EQ(message.at("text"), c.message) << c.name;
-    EXPECT_EQ(message.at("row"), "1") << c.name;
-    EXPECT_EQ(message.at("col"), "1") << c.name;
-    EXPECT_EQ(message.at("colour"), "9") << c.name;
+    EXPECT_EQ(bytesOf(message, "text"), c.message) << c.name;
+    EXPECT_EQ(message.at("row"), 1) << c.name;
+    EXPECT_EQ(message.at("col"), 1) << c.name;
+    EXPECT_EQ(message.at("colour"), 9) << c.name;
     EXPECT_EQ(p.count("block"), 0u) << c.name;
     if (!c.bytes) {
       // The open made the missing file, empty.
       EXPECT_EQ(std::filesystem::file_size(p.dir / "data" / "vok^49.gif"), 0u);
+    }
+  }
+}
+
+TEST(DataFiles, WithoutADirectoryTheSearchPathFindsThem) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> in_current;  // shipped files copied to the current directory
+    std::vector<std::string> extra;
+    std::string notice;  // the line before any other; empty: none
+    int exit_code;
+    std::string reason;
+  };
+  const std::string shipped = (std::filesystem::path(MORVO_SOURCE_DIR) / "assets").string();
+  const Case cases[] = {
+      {"empty current directory",
+       {},
+       {},
+       "morvo: no data files here; reading them from " + shipped,
+       0,
+       "escape"},
+      {"current directory with both", {"brox.wav", "vok^49.gif"}, {}, "", 0, "escape"},
+      {"current directory with the sound only", {"brox.wav"}, {}, "", 1, "failure"},
+      {"named directory, searched nowhere else", {}, {"--dir", "."}, "", 1, "failure"},
+  };
+  for (const Case& c : cases) {
+    TempDir cwd;
+    TempDir out;
+    for (const std::string& name : c.in_current) {
+      std::filesystem::copy_file(shippedAsset(name), cwd / name);
+    }
+    std::vector<std::string> args = {"--headless",
+                                     "--capture",
+                                     (out / "cap").string(),
+                                     "--trace",
+                                     (out / "trace.jsonl").string(),
+                                     "--keys",
+                                     "0:Esc"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const BinaryRun run = runBinary(args, {"PATH=/usr/bin:/bin"}, cwd.path());
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.standard_error;
+    const std::vector<TraceEvent> trace = readTrace(out / "trace.jsonl");
+    ASSERT_FALSE(trace.empty()) << c.name;
+    EXPECT_EQ(eventsNamed(trace, "end").back().at("reason"), c.reason) << c.name;
+    const std::string first_line = run.standard_error.substr(0, run.standard_error.find('\n'));
+    if (c.notice.empty()) {
+      EXPECT_EQ(run.standard_error.find("no data files here"), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(first_line, c.notice) << c.name;
+      // The shipped files played and showed; nothing was made here.
+      EXPECT_GT(std::filesystem::file_size(out / "cap" / "audio.wav"), 44u) << c.name;
+      EXPECT_EQ(eventsNamed(trace, "block").size(), 1u) << c.name;
+      EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << c.name;
     }
   }
 }
@@ -363,10 +440,26 @@ TEST(ExitCodes, UnusableOptionIsNamed) {
   EXPECT_NE(keys.standard_error.find("oops"), std::string::npos);
 }
 
+TEST(ExitCodes, StandardInputThatCannotBeReadIsRefusedBeforeTheRun) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "input");
+  for (const std::string name : {"input", "missing"}) {
+    std::vector<std::string> args = headlessArgs(dir.path(), dir / "cap", dir / "trace.jsonl");
+    args.insert(args.end(), {"--stdin", (dir / name).string()});
+    const BinaryRun run = runBinary(args);
+    EXPECT_EQ(run.exit_code, 64) << name;
+    EXPECT_NE(run.standard_error.find("--stdin: cannot read"), std::string::npos)
+        << run.standard_error;
+  }
+}
+
 TEST(Help, ListsTheOptionsAndTheVersion) {
   const BinaryRun help = runBinary({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.standard_output.find("--start-time"), std::string::npos);
+  const BinaryRun short_help = runBinary({"-h"});
+  EXPECT_EQ(short_help.exit_code, 0);
+  EXPECT_EQ(short_help.standard_output, help.standard_output);
   const BinaryRun version = runBinary({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.standard_output.rfind("morvo ", 0), 0u);

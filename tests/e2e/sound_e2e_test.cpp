@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/wav_file.hpp"
 #include "support/case_name.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
@@ -20,20 +21,13 @@
 namespace morvo::test {
 namespace {
 
+using test::PrintTo;
+
 constexpr const char* kSoundFile = "brox.wav";
 constexpr const char* kPictureFile = "vok^49.gif";
 // Typed during the opening lines, taken by the melt's first step: the run
 // ends once the sound and the picture are done.
 constexpr const char* kEscapeAtTheMelt = "1:Esc";
-
-// A RIFF/WAVE file taken apart by walking its chunks.
-struct WavFile {
-  int channels = 0;
-  uint32_t sample_rate = 0;
-  int bits = 0;
-  std::vector<uint8_t> data;
-  bool found_data = false;
-};
 
 uint32_t le(const std::vector<uint8_t>& b, std::size_t at, int bytes) {
   uint32_t v = 0;
@@ -41,25 +35,10 @@ uint32_t le(const std::vector<uint8_t>& b, std::size_t at, int bytes) {
   return v;
 }
 
-WavFile parseWav(const std::vector<uint8_t>& b) {
-  WavFile w;
-  std::size_t at = 12;
-  while (at + 8 <= b.size()) {
-    const std::string id(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4);
-    const uint32_t size = le(b, at + 4, 4);
-    if (id == "fmt ") {
-      w.channels = static_cast<int>(le(b, at + 10, 2));
-      w.sample_rate = le(b, at + 12, 4);
-      w.bits = static_cast<int>(le(b, at + 22, 2));
-    } else if (id == "data") {
-      const std::size_t end = std::min(b.size(), at + 8 + size);
-      w.data.assign(b.begin() + static_cast<long>(at) + 8, b.begin() + static_cast<long>(end));
-      w.found_data = true;
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return w;
+// The samples of a RIFF/WAVE file; none when it has no data chunk.
+std::vector<uint8_t> samplesOf(const std::vector<uint8_t>& file) {
+  const auto wav = host::readWav(file);
+  return wav ? wav->data : std::vector<uint8_t>{};
 }
 
 // The rate the card runs at for a file: its time constant's rate, shared by
@@ -81,12 +60,12 @@ struct SoundRun {
   std::filesystem::path audio() const { return dir / "capture" / "audio.wav"; }
   std::vector<std::string> messages() const {
     std::vector<std::string> texts;
-    for (const TraceEvent& e : eventsNamed(trace, "message")) texts.push_back(e.at("text"));
+    for (const TraceEvent& e : eventsNamed(trace, "message")) texts.push_back(bytesOf(e, "text"));
     return texts;
   }
   std::string endReason() const {
     const std::vector<TraceEvent> ends = eventsNamed(trace, "end");
-    return ends.empty() ? "" : ends.back().at("reason");
+    return ends.empty() ? "" : ends.back().at("reason").get<std::string>();
   }
 };
 
@@ -169,27 +148,27 @@ TEST_P(SoundCapture, AudioIsTheDataOfThePlayedFileAtTheCardsRate) {
   EXPECT_EQ(le(file, 16, 4), static_cast<uint32_t>(m.fmt_size)) << "the writer's layout";
   EXPECT_EQ(std::string(file.begin() + 20 + m.fmt_size, file.begin() + 24 + m.fmt_size),
             m.fact ? "fact" : "data");
-  const WavFile source = parseWav(file);
-  ASSERT_TRUE(source.found_data);
-  ASSERT_EQ(source.bits, 8);
+  const auto source = host::readWav(file);
+  ASSERT_TRUE(source);
+  ASSERT_EQ(source->bits, 8);
 
   playInBinary(r, file, {"--keys", kEscapeAtTheMelt});
   EXPECT_EQ(r.run.exit_code, 0) << r.run.standard_error;
   EXPECT_EQ(r.endReason(), "escape");
-  const WavFile heard = parseWav(readFile(r.audio()));
-  ASSERT_TRUE(heard.found_data);
-  EXPECT_EQ(heard.bits, 8);
-  EXPECT_EQ(heard.channels, source.channels);
-  EXPECT_EQ(heard.sample_rate, cardRateHz(source.channels, source.sample_rate));
-  EXPECT_EQ(heard.data.size(), source.data.size());
-  EXPECT_TRUE(heard.data == source.data) << "the card played other bytes";
+  const auto heard = host::readWav(readFile(r.audio()));
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->bits, 8);
+  EXPECT_EQ(heard->format.channels, source->format.channels);
+  EXPECT_EQ(heard->format.rate_hz, cardRateHz(source->format.channels, source->format.rate_hz));
+  EXPECT_EQ(heard->data.size(), source->data.size());
+  EXPECT_TRUE(heard->data == source->data) << "the card played other bytes";
 
   // One end-of-interrupt per playback, the speaker off last.
   int eois = 0;
   std::string last_dsp_byte;
   for (const TraceEvent& e : eventsNamed(r.trace, "out")) {
     if (e.at("port") == "0x20" && e.at("value") == "0x20") ++eois;
-    if (e.at("port") == "0x22C") last_dsp_byte = e.at("value");
+    if (e.at("port") == "0x22C") last_dsp_byte = e.at("value").get<std::string>();
   }
   EXPECT_EQ(eois, 1);
   EXPECT_EQ(last_dsp_byte, "0xD3");
@@ -202,14 +181,14 @@ INSTANTIATE_TEST_SUITE_P(Writers, SoundCapture, ::testing::ValuesIn(kMadeFiles),
 TEST(SoundE2e, FileShorterThanItsDataLengthPlaysZeros) {
   std::vector<uint8_t> file = readFile(shippedAsset(kSoundFile));
   ASSERT_GT(file.size(), 1044u);
-  const WavFile whole = parseWav(file);
+  const std::vector<uint8_t> whole = samplesOf(file);
   file.resize(1044);
   SoundRun r;
   playInBinary(r, file, {"--keys", kEscapeAtTheMelt});
   EXPECT_EQ(r.run.exit_code, 0) << r.run.standard_error;
-  std::vector<uint8_t> expected(whole.data.begin(), whole.data.begin() + 1000);
-  expected.resize(whole.data.size(), 0);
-  EXPECT_TRUE(parseWav(readFile(r.audio())).data == expected);
+  std::vector<uint8_t> expected(whole.begin(), whole.begin() + 1000);
+  expected.resize(whole.size(), 0);
+  EXPECT_TRUE(samplesOf(readFile(r.audio())) == expected);
 }
 
 TEST(SoundE2e, CardOnAnotherPortOrChannelPlaysWithTheBlasterItDescribes) {
@@ -221,7 +200,7 @@ TEST(SoundE2e, CardOnAnotherPortOrChannelPlaysWithTheBlasterItDescribes) {
     SoundRun r;
     playInBinary(r, file, options);
     EXPECT_EQ(r.run.exit_code, 0) << options[0] << ": " << r.run.standard_error;
-    EXPECT_TRUE(parseWav(readFile(r.audio())).data == parseWav(file).data) << options[0];
+    EXPECT_TRUE(samplesOf(readFile(r.audio())) == samplesOf(file)) << options[0];
   }
 }
 

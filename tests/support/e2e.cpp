@@ -1,6 +1,7 @@
 #include "support/e2e.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -13,52 +14,6 @@
 #include <stdexcept>
 
 namespace morvo::test {
-
-namespace {
-
-// A small reader for the trace's flat JSON objects.
-TraceEvent parseObject(const std::string& line) {
-  TraceEvent e;
-  std::size_t i = 1;
-  auto skipSpace = [&] {
-    while (i < line.size() && line[i] == ' ') ++i;
-  };
-  while (i < line.size() && line[i] != '}') {
-    skipSpace();
-    if (line[i] == ',') ++i;
-    skipSpace();
-    const std::size_t key_end = line.find('"', i + 1);
-    const std::string key = line.substr(i + 1, key_end - i - 1);
-    i = key_end + 2;  // past the quote and the colon
-    std::string value;
-    if (line[i] == '"') {
-      ++i;
-      while (line[i] != '"') {
-        if (line[i] == '\\') {
-          ++i;
-          if (line[i] == 'u') {
-            value += static_cast<char>(std::stoi(line.substr(i + 1, 4), nullptr, 16));
-            i += 5;
-            continue;
-          }
-        }
-        value += line[i++];
-      }
-      ++i;
-    } else {
-      int depth = 0;
-      while (i < line.size() && (depth > 0 || (line[i] != ',' && line[i] != '}'))) {
-        if (line[i] == '[') ++depth;
-        if (line[i] == ']') --depth;
-        value += line[i++];
-      }
-    }
-    e[key] = value;
-  }
-  return e;
-}
-
-}  // namespace
 
 BinaryRun runBinary(const std::vector<std::string>& args,
                     const std::vector<std::string>& environment,
@@ -126,7 +81,12 @@ std::vector<TraceEvent> readTrace(const std::filesystem::path& path) {
   std::ifstream f(path);
   std::vector<TraceEvent> events;
   for (std::string line; std::getline(f, line);) {
-    if (!line.empty()) events.push_back(parseObject(line));
+    TraceEvent e = nlohmann::json::parse(line, nullptr, false);
+    if (!e.is_object()) {
+      ADD_FAILURE() << path << ": not a JSON object: " << line;
+      continue;
+    }
+    events.push_back(std::move(e));
   }
   return events;
 }
@@ -140,7 +100,21 @@ std::vector<TraceEvent> eventsNamed(const std::vector<TraceEvent>& trace, const 
 }
 
 double timeOf(const TraceEvent& e) {
-  return std::stod(e.at("t"));
+  return e.at("t").get<double>();
+}
+
+std::string bytesOf(const TraceEvent& e, const std::string& field) {
+  const std::string utf8 = e.at(field).get<std::string>();
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto lead = static_cast<uint8_t>(utf8[i]);
+    if (lead < 0x80 || i + 1 == utf8.size()) {
+      bytes += static_cast<char>(lead);
+    } else {
+      bytes += static_cast<char>(((lead & 0x03) << 6) | (static_cast<uint8_t>(utf8[++i]) & 0x3F));
+    }
+  }
+  return bytes;
 }
 
 Image readPng(const std::filesystem::path& path) {

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace morvo::test {
 
@@ -33,12 +34,15 @@ inline std::filesystem::path shippedAsset(const std::string& name) {
   return std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / name;
 }
 
-// A trace event: field name to its JSON text (strings keep their quotes
-// removed; arrays and numbers as written).
-using TraceEvent = std::map<std::string, std::string>;
+// A trace event as its JSON object.
+using TraceEvent = nlohmann::json;
+// Every line of the trace; a line that is not a JSON object fails the test.
 std::vector<TraceEvent> readTrace(const std::filesystem::path& path);
 std::vector<TraceEvent> eventsNamed(const std::vector<TraceEvent>& trace, const std::string& ev);
 double timeOf(const TraceEvent& e);
+// A string field as the byte string it stands for: the trace writes bytes
+// above 7Fh as \u00XX.
+std::string bytesOf(const TraceEvent& e, const std::string& field);
 
 struct Image {
   int width = 0;

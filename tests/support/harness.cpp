@@ -9,27 +9,33 @@ void RecordingTrace::start(machine::Nanoseconds t, const std::string& tod) {
   events.push_back({.t = t, .ev = "start", .text = tod});
 }
 void RecordingTrace::mode(machine::Nanoseconds t, uint8_t mode) {
-  events.push_back({.t = t, .ev = "mode", .a = mode});
+  events.push_back({.t = t, .ev = "mode", .mode = mode});
 }
 void RecordingTrace::clear(machine::Nanoseconds t) {
   events.push_back({.t = t, .ev = "clear"});
 }
 void RecordingTrace::print(machine::Nanoseconds t, int row, int col, int colour,
                            const std::string& text, bool line_end) {
-  events.push_back(
-      {.t = t, .ev = "print", .text = text, .a = row, .b = col, .c = colour, .flag = line_end});
+  events.push_back({.t = t,
+                    .ev = "print",
+                    .text = text,
+                    .row = row,
+                    .col = col,
+                    .colour = colour,
+                    .line_end = line_end});
 }
 void RecordingTrace::out(machine::Nanoseconds t, uint16_t port, uint8_t value) {
-  if (record_ports) events.push_back({.t = t, .ev = "out", .a = port, .b = value});
+  if (record_ports) events.push_back({.t = t, .ev = "out", .port = port, .value = value});
 }
 void RecordingTrace::in(machine::Nanoseconds t, uint16_t port, uint8_t value) {
-  if (record_ports) events.push_back({.t = t, .ev = "in", .a = port, .b = value});
+  if (record_ports) events.push_back({.t = t, .ev = "in", .port = port, .value = value});
 }
 void RecordingTrace::open(machine::Nanoseconds t, const std::string& name, int number) {
-  events.push_back({.t = t, .ev = "open", .text = name, .a = number});
+  events.push_back({.t = t, .ev = "open", .text = name, .number = number});
 }
 void RecordingTrace::block(machine::Nanoseconds t, int step, int x, int y, float c1, float c2) {
-  events.push_back({.t = t, .ev = "block", .a = step, .b = x, .c = y, .clock1 = c1, .clock2 = c2});
+  events.push_back(
+      {.t = t, .ev = "block", .step = step, .x = x, .y = y, .clock1 = c1, .clock2 = c2});
 }
 void RecordingTrace::key(machine::Nanoseconds t, const std::vector<uint8_t>& codes) {
   events.push_back({.t = t, .ev = "key", .codes = codes});

@@ -12,15 +12,19 @@
 
 namespace morvo::test {
 
-// One traced event, its fields flattened to text for easy matching.
+// One traced event; only the fields of its kind are set.
 struct Event {
   machine::Nanoseconds t = 0;
   std::string ev;
-  std::string text;         // print text, message text, open name, end reason, mode
-  int a = 0, b = 0, c = 0;  // print row/col/colour, port/value, block step/x/y
-  bool flag = false;        // print line_end
-  float clock1 = 0, clock2 = 0;
-  std::vector<uint8_t> codes;
+  std::string text;  // start time of day, print text, open name, message, end reason
+  int mode = 0;
+  int row = 0, col = 0, colour = 0;  // print
+  bool line_end = false;
+  int port = 0, value = 0;  // out, in
+  int number = 0;           // open
+  int step = 0, x = 0, y = 0;
+  float clock1 = 0, clock2 = 0;  // block
+  std::vector<uint8_t> codes;    // key
 };
 
 class RecordingTrace : public machine::TraceSink {

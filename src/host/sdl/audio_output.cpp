@@ -1,6 +1,7 @@
 #include "host/sdl/audio_output.hpp"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <cstdio>
 #include <vector>
@@ -16,6 +17,10 @@ Uint16 deviceBufferFrames(uint32_t rate_hz) {
   while (frames < wanted && frames < 8192) frames *= 2;
   return static_cast<Uint16>(frames);
 }
+
+// Without a device the sound library writes lines of its own on the
+// terminal while SDL probes it; morvo's own line says all a person needs.
+void ignoreSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
 
 void reportSilence() {
   std::fprintf(stderr, "morvo: no sound device (%s); the run goes on silently\n", SDL_GetError());
@@ -62,6 +67,7 @@ void AudioOutput::flush(machine::Nanoseconds wall_ns) {
 
 bool AudioOutput::openDevice(uint32_t rate_hz, int channels) {
   if (!subsystem_ready_) {
+    snd_lib_error_set_handler(ignoreSoundLibraryError);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       reportSilence();
       unavailable_ = true;

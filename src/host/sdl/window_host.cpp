@@ -12,19 +12,19 @@
 
 #include "host/screen_picture.hpp"
 #include "host/sdl/audio_output.hpp"
+#include "host/sdl/fitted_window.hpp"
 #include "host/sdl/key_mapping.hpp"
 #include "host/sdl/screenshot.hpp"
 #include "host/sdl/sharp_scaler.hpp"
 #include "host/view_geometry.hpp"
 #include "host/wall_clock_pacer.hpp"
+#include "host/window_fit.hpp"
 #include "machine/machine.hpp"
 
 namespace morvo::host {
 
 namespace {
 
-constexpr int kDefaultWidth = 960;
-constexpr int kDefaultHeight = 720;
 // A long sleep is cut into slices so that closing the window still acts at
 // once.
 constexpr machine::Nanoseconds kSleepSlice_ns = 50'000'000;
@@ -124,17 +124,19 @@ bool WindowHost::Impl::open(std::string& error) {
   if (SDL_strcmp(driver, "x11") == 0) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  const int width = options.scale > 0 ? 320 * options.scale : kDefaultWidth;
-  const int height = options.scale > 0 ? 240 * options.scale : kDefaultHeight;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window = SDL_CreateWindow("morvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                            flags);
+  WindowFit fit;
+  window = openFittedWindow("morvo", flags, options.scale, fit);
   if (!window) {
     error = SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(window, 320, 240);
+  if (options.scale > fit.scale) {
+    std::fprintf(stderr, "morvo: --scale %d does not fit the screen; the window is %dx%d\n",
+                 options.scale, fit.size.width, fit.size.height);
+  }
+  SDL_SetWindowMinimumSize(window, kSmallestWindow.width, kSmallestWindow.height);
   if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   if (!SDL_GetWindowSurface(window)) {

@@ -9,7 +9,7 @@ namespace morvo::host {
 
 struct WindowOptions {
   bool fullscreen = false;
-  int scale = 0;  // window size as a multiple of 320x240; 0: the default 960x720
+  int scale = 0;  // window size as a multiple of 640x480; 0: the largest that fits
 };
 
 // The emulated PC in a real window with real sound and a real keyboard. It

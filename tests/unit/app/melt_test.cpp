@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -60,7 +59,7 @@ MeltRun melt(const std::vector<machine::Keystroke>& typed_before,
   });
   run.blocks = keeper.only("block");
   run.after = keeper.picture;
-  for (const auto& m : keeper.only("mode")) run.credits |= m.a == 0x12;
+  for (const auto& m : keeper.only("mode")) run.credits |= m.mode == 0x12;
   run.keys = keeper.only("key");
   return run;
 }
@@ -68,24 +67,23 @@ MeltRun melt(const std::vector<machine::Keystroke>& typed_before,
 TEST(Melt, MovesExactly3000BlocksThenShowsTheCredits) {
   const MeltRun run = melt({});
   ASSERT_EQ(run.blocks.size(), 3000u);
-  EXPECT_EQ(run.blocks.front().a, 1);
-  EXPECT_EQ(run.blocks.back().a, 3000);
+  EXPECT_EQ(run.blocks.front().step, 1);
+  EXPECT_EQ(run.blocks.back().step, 3000);
   EXPECT_TRUE(run.credits);
   EXPECT_EQ(run.reason, platform::EndReason::eof);  // no key for the final wait
 }
 
 TEST(Melt, PositionsFollowTheRandomSourceFromTheClockReadings) {
   const MeltRun run = melt({});
-  uint32_t state = kRandomStartState;
-  auto draw = [&](float clock, int scale) {
-    const uint64_t bits = std::bit_cast<uint64_t>(static_cast<double>(clock));
-    state = (state & 0xFF) | static_cast<uint32_t>(((bits >> 48) ^ (bits >> 32)) & 0xFFFF) << 8;
-    state = (state * 16598013u + 12820163u) & 0xFFFFFF;
-    return static_cast<int>((static_cast<uint64_t>(state) * scale) >> 24);
+  // The melt's own random source, drawn from the clock readings in order.
+  app::randomState() = app::kRandomStartState;
+  auto draw = [](float clock, int scale) {
+    app::setRandomState(clock);
+    return static_cast<int>(std::floor(static_cast<double>(app::nextRandom()) * scale));
   };
   for (const auto& b : run.blocks) {
-    ASSERT_EQ(b.b, draw(b.clock1, 271)) << "step " << b.a;
-    ASSERT_EQ(b.c, draw(b.clock2, 150)) << "step " << b.a;
+    ASSERT_EQ(b.x, draw(b.clock1, 271)) << "step " << b.step;
+    ASSERT_EQ(b.y, draw(b.clock2, 150)) << "step " << b.step;
   }
 }
 

@@ -28,10 +28,10 @@ TypedLine type(const TextLine& line) {
   const machine::Nanoseconds start = pc.trace.only("mode")[0].t;
   machine::Nanoseconds last = 0;
   for (const auto& p : pc.trace.only("print")) {
-    typed.prints.emplace_back(p.c, p.text);
-    EXPECT_EQ(p.a, 3);
-    EXPECT_EQ(p.b, 5);
-    EXPECT_TRUE(p.flag);
+    typed.prints.emplace_back(p.colour, p.text);
+    EXPECT_EQ(p.row, 3);
+    EXPECT_EQ(p.col, 5);
+    EXPECT_TRUE(p.line_end);
     last = p.t;
   }
   typed.ticks = pc.pc().clock().ticksAt(last) - pc.pc().clock().ticksAt(start);
@@ -88,8 +88,8 @@ TEST(TypeText, FractionalPlacesRoundHalfToEven) {
     typeText({"x", 2.5f, 3.5f, 0.01f, 1, 2, 3});
   });
   const auto prints = pc.trace.only("print");
-  EXPECT_EQ(prints.back().a, 4);
-  EXPECT_EQ(prints.back().b, 2);
+  EXPECT_EQ(prints.back().row, 4);
+  EXPECT_EQ(prints.back().col, 2);
 }
 
 }  // namespace

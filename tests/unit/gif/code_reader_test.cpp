@@ -18,6 +18,8 @@
 namespace morvo::test {
 namespace {
 
+using test::PrintTo;
+
 using platform::EndReason;
 
 struct ReadCode {
@@ -155,7 +157,8 @@ TEST_P(SubBlockSizes, DoNotChangeTheCodes) {
   EXPECT_EQ(codes, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Gif, SubBlockSizes, ::testing::Values(1, 2, 3, 7, 254, 255));
+INSTANTIATE_TEST_SUITE_P(Gif, SubBlockSizes, ::testing::Values(1, 2, 3, 7, 254, 255),
+                         valueName<std::size_t>);
 
 struct EmptySubBlockCase {
   const char* name;

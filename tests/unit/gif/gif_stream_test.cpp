@@ -18,6 +18,8 @@
 namespace morvo::test {
 namespace {
 
+using test::PrintTo;
+
 using platform::EndReason;
 
 // A 4x2 image of 4 colours, drawn by two codes each of pixel values, then the
@@ -41,7 +43,7 @@ std::vector<uint8_t> smallGif(int flags = 0x81, int background = 3) {
 std::vector<Event> dacDataWrites(const RecordingTrace& trace) {
   std::vector<Event> writes;
   for (const Event& e : trace.only("out")) {
-    if (e.a == 0x3C9) writes.push_back(e);
+    if (e.port == 0x3C9) writes.push_back(e);
   }
   return writes;
 }
@@ -104,9 +106,9 @@ TEST_P(RejectedFile, PrintsItsMessageAtTheTopLeftAndEnds) {
   const std::vector<Event> prints = pc.trace.only("print");
   ASSERT_EQ(prints.size(), 1u);
   EXPECT_EQ(prints[0].text, GetParam().message);
-  EXPECT_EQ(prints[0].a, 1);
-  EXPECT_EQ(prints[0].b, 1);
-  EXPECT_TRUE(prints[0].flag);
+  EXPECT_EQ(prints[0].row, 1);
+  EXPECT_EQ(prints[0].col, 1);
+  EXPECT_TRUE(prints[0].line_end);
   EXPECT_EQ(pc.trace.only("clear").size(), 1u);
   EXPECT_TRUE(dacDataWrites(pc.trace).empty()) << "the palette was touched";
   EXPECT_EQ(pc.dir.read(gif::kPictureFileName), GetParam().file) << "the file was changed";
@@ -129,7 +131,7 @@ TEST(GifFile, MissingIsCreatedEmptyAndRefused) {
   const std::vector<Event> opens = pc.trace.only("open");
   ASSERT_EQ(opens.size(), 1u);
   EXPECT_EQ(opens[0].text, gif::kPictureFileName);
-  EXPECT_EQ(opens[0].a, 1);
+  EXPECT_EQ(opens[0].number, 1);
 }
 
 // A file cut short reads zeros from its end on; where it ends decides how
@@ -203,11 +205,11 @@ TEST(GifPalette, TwoColourMapWritesTwoEntriesDividedByFour) {
   EXPECT_EQ(run.dac, expected);
 
   std::vector<int> written;
-  for (const Event& e : dacDataWrites(pc.trace)) written.push_back(e.b);
+  for (const Event& e : dacDataWrites(pc.trace)) written.push_back(e.value);
   EXPECT_EQ(written, (std::vector<int>{63, 1, 0, 0, 32, 15}));
   std::vector<std::pair<int, int>> indices;
   for (const Event& e : pc.trace.only("out")) {
-    if (e.a == 0x3C7 || e.a == 0x3C8) indices.emplace_back(e.a, e.b);
+    if (e.port == 0x3C7 || e.port == 0x3C8) indices.emplace_back(e.port, e.value);
   }
   EXPECT_EQ(indices, (std::vector<std::pair<int, int>>{{0x3C7, 0}, {0x3C8, 0}}));
 }
@@ -272,6 +274,7 @@ TEST(GifStream, LogicalScreenSizeChangesNothing) {
 }
 
 struct CodeSizeSetUp {
+  const char* name;
   int min_code_size;
   int16_t clear_code, end_code, first_free_code, code_size, max_code;
 };
@@ -297,9 +300,11 @@ TEST_P(DecoderSetUp, FollowsTheMinimumCodeSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gif, DecoderSetUp,
-                         ::testing::Values(CodeSizeSetUp{8, 256, 257, 258, 9, 511},
-                                           CodeSizeSetUp{2, 4, 5, 6, 3, 7},
-                                           CodeSizeSetUp{11, 2048, 2049, 2050, 12, 4095}));
+                         ::testing::Values(CodeSizeSetUp{"CodeSize8", 8, 256, 257, 258, 9, 511},
+                                           CodeSizeSetUp{"CodeSize2", 2, 4, 5, 6, 3, 7},
+                                           CodeSizeSetUp{"CodeSize11", 11, 2048, 2049, 2050, 12,
+                                                         4095}),
+                         test::caseName<CodeSizeSetUp>);
 
 }  // namespace
 }  // namespace morvo::test

@@ -16,6 +16,8 @@
 namespace morvo::test {
 namespace {
 
+using test::PrintTo;
+
 using platform::EndReason;
 
 constexpr int kBackground = 200;
@@ -425,7 +427,8 @@ TEST_P(LargeMinimumCodeSize, DrawsNothingButThePaletteAndBackground) {
   EXPECT_EQ(run.dac[1], (machine::Rgb6{254 / 4, 48 / 4, 4 / 4}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Gif, LargeMinimumCodeSize, ::testing::Values(12, 13, 15, 16, 31, 32, 255));
+INSTANTIATE_TEST_SUITE_P(Gif, LargeMinimumCodeSize, ::testing::Values(12, 13, 15, 16, 31, 32, 255),
+                         test::valueName<int>);
 
 }  // namespace
 }  // namespace morvo::test

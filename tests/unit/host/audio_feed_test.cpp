@@ -10,6 +10,8 @@
 namespace morvo::host {
 namespace {
 
+using test::PrintTo;
+
 constexpr machine::Nanoseconds kMs = 1'000'000;
 constexpr uint32_t kRate = 10'000;  // 100 us a sample: durations come out whole
 

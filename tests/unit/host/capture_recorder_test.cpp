@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/headless_host.hpp"
+#include "host/wav_file.hpp"
 #include "machine/machine.hpp"
 #include "support/harness.hpp"
 
@@ -55,16 +56,13 @@ TEST(CaptureRecorder, AudioIsTheCardsBytesInTheFirstTransfersFormat) {
     capture.audio(pc, a, 3, 11111, 1);
     capture.audio(pc, b, 2, 22222, 2);
   }
-  const std::vector<uint8_t> wav = dir.read("audio.wav");
-  ASSERT_EQ(wav.size(), 44u + 5u + 1u);  // padded to an even chunk
-  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
-  EXPECT_EQ(wav[4] | wav[5] << 8, 36 + 5 + 1);  // the file's length less 8
-  EXPECT_EQ(wav[22], 1);                        // mono
-  EXPECT_EQ(wav[24] | wav[25] << 8, 11111);
-  EXPECT_EQ(wav[34], 8);
-  EXPECT_EQ(wav[40], 5);  // data length
-  EXPECT_EQ(std::vector<uint8_t>(wav.begin() + 44, wav.begin() + 49),
-            (std::vector<uint8_t>{0x80, 0x01, 0xFF, 0x7F, 0x00}));
+  const std::vector<uint8_t> file = dir.read("audio.wav");
+  ASSERT_EQ(file.size(), 44u + 5u + 1u);  // padded to an even chunk
+  const auto header = wavHeader({11111, 1}, 5);
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
+  const auto wav = readWav(file);
+  ASSERT_TRUE(wav);
+  EXPECT_EQ(wav->data, (std::vector<uint8_t>{0x80, 0x01, 0xFF, 0x7F, 0x00}));
 }
 
 // The capture stands in front of the host: the host still sees every call.

@@ -40,39 +40,123 @@ TEST(Options, DefaultsAndValues) {
   EXPECT_FALSE(o->sound_card);
 }
 
-TEST(Options, RefusedWithAMessageNamingTheOption) {
+TEST(Options, RefusedWithAMessageThatSaysWhatIsAllowed) {
   struct Case {
     std::vector<std::string> args;
-    std::string named;
+    std::string message;
   };
+  const std::string free_ports = "free ports: 010, 022-071, 090-0B0, 0E0-3B7, 3CA-FF0";
   const Case cases[] = {
-      {{"--frobnicate"}, "--frobnicate"},
-      {{"--capture"}, "--capture"},
-      {{"--speed", "0"}, "--speed"},
-      {{"--speed", "0.05"}, "--speed"},
-      {{"--sb-port", "1220"}, "--sb-port"},
-      {{"--speed", "fast"}, "--speed"},
-      {{"--sb-port", "zz"}, "--sb-port"},
-      {{"--sb-dma", "5"}, "--sb-dma"},
-      {{"--start-time", "25:00:00"}, "--start-time"},
-      {{"--start-time", "12:00"}, "--start-time"},
-      {{"--scale", "0"}, "--scale"},
-      {{"--headless=yes"}, "--headless"},
-      {{"--keys", "1:x,2:Nope"}, "2:Nope"},
+      {{"--frobnicate"}, "unknown option: --frobnicate (see --help)"},
+      {{"--scael", "2"}, "unknown option: --scael (did you mean --scale?)"},
+      {{"--hedless"}, "unknown option: --hedless (did you mean --headless?)"},
+      {{"--dri", "d"}, "unknown option: --dri (did you mean --dir?)"},
+      {{"--fullscreen", "--sped=2"}, "unknown option: --sped=2 (did you mean --speed?)"},
+      {{"-x"}, "unknown option: -x (see --help)"},
+      {{"data"}, "unknown option: data (see --help)"},
+      {{"--capture"}, "option --capture needs DIR"},
+      {{"--headless", "--start-time"}, "option --start-time needs HH:MM:SS[.ff]"},
+      {{"--headless=yes"}, "option --headless takes no value"},
+      {{"--speed", "0"}, "--speed 0: expected a number from 0.1 to 1000"},
+      {{"--speed", "0.05"}, "--speed 0.05: expected a number from 0.1 to 1000"},
+      {{"--speed", "fast"}, "--speed fast: expected a number from 0.1 to 1000"},
+      {{"--speed=inf"}, "--speed inf: expected a number from 0.1 to 1000"},
+      {{"--sb-port", "1220"}, "--sb-port 1220: expected a hexadecimal port from 000 to FF0"},
+      {{"--sb-port", "zz"}, "--sb-port zz: expected a hexadecimal port from 000 to FF0"},
+      {{"--sb-port", "-10"}, "--sb-port -10: expected a hexadecimal port from 000 to FF0"},
+      {{"--sb-dma", "5"}, "--sb-dma 5: expected a whole number from 0 to 3"},
+      {{"--sb-dma", "1.0"}, "--sb-dma 1.0: expected a whole number from 0 to 3"},
+      {{"--scale", "0"}, "--scale 0: expected a whole number from 1 to 8"},
+      {{"--scale", "9"}, "--scale 9: expected a whole number from 1 to 8"},
+      {{"--scale", "0x2"}, "--scale 0x2: expected a whole number from 1 to 8"},
+      {{"--start-time", "25:00:00"},
+       "--start-time 25:00:00: expected a time of day from 00:00:00 to 23:59:59.99"},
+      {{"--start-time", "12:00"},
+       "--start-time 12:00: expected a time of day from 00:00:00 to 23:59:59.99"},
+      {{"--capture="}, "option --capture needs DIR"},
+      {{"--trace=", "--headless"}, "option --trace needs FILE"},
+      {{"--trace", ""}, "--trace \"\": expected a file name"},
+      {{"--keys", "1:x,2:Nope"},
+       "--keys 1:x,2:Nope: bad key \"2:Nope\" (expected T:KEY, e.g. 7.5:x or 30:Esc)"},
+      // A value given twice is checked both times.
+      {{"--scale", "9", "--scale", "2"}, "--scale 9: expected a whole number from 1 to 8"},
+      // The card's 16 ports may not meet a port the PC's own devices answer.
+      {{"--sb-port", "0"},
+       "--sb-port 0: the card's ports 000-00F meet the first DMA controller at 000-00F; " +
+           free_ports},
+      {{"--sb-port", "12"},
+       "--sb-port 12: the card's ports 012-021 meet the interrupt controller at 020-021; " +
+           free_ports},
+      {{"--sb-port", "80"},
+       "--sb-port 80: the card's ports 080-08F meet the DMA page registers at 081-08F; " +
+           free_ports},
+      {{"--sb-port", "0D0"},
+       "--sb-port 0D0: the card's ports 0D0-0DF meet the second DMA controller at 0C0-0DF; " +
+           free_ports},
+      {{"--sb-port", "3C0"},
+       "--sb-port 3C0: the card's ports 3C0-3CF meet the VGA DAC at 3C7-3C9; " + free_ports},
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(parse(c.args, &error)) << c.args[0];
-    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    EXPECT_FALSE(parse(c.args, &error)) << c.message;
+    EXPECT_EQ(error, c.message);
   }
 }
 
-TEST(Options, HelpListsEveryOption) {
+TEST(Options, CardPortsNextToThePCsOwnAreTaken) {
+  for (const auto& [text, port] : std::vector<std::pair<std::string, int>>{{"010", 0x010},
+                                                                           {"22", 0x022},
+                                                                           {"071", 0x071},
+                                                                           {"090", 0x090},
+                                                                           {"0B0", 0x0B0},
+                                                                           {"0e0", 0x0E0},
+                                                                           {"220", 0x220},
+                                                                           {"3B7", 0x3B7},
+                                                                           {"3CA", 0x3CA},
+                                                                           {"FF0", 0xFF0}}) {
+    const auto o = parse({"--sb-port", text});
+    ASSERT_TRUE(o) << text;
+    EXPECT_EQ(o->sb_port, port) << text;
+  }
+}
+
+TEST(Options, ShortHelpIsHelp) {
+  const auto o = parse({"-h"});
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(o->help);
+}
+
+TEST(Options, HelpListsEveryOptionWithItsDefaultAndTheRules) {
   const std::string help = helpText();
-  for (const char* name : {"--headless", "--capture", "--trace", "--keys", "--stdin",
-                           "--start-time", "--speed", "--sb-port", "--sb-dma", "--no-sb", "--dir",
-                           "--fullscreen", "--scale", "--help", "--version"}) {
-    EXPECT_NE(help.find(name), std::string::npos) << name;
+  for (const char* line : {
+           "  -h,--help ",
+           "  --version ",
+           "  --headless ",
+           "  --capture DIR ",
+           "  --trace FILE ",
+           "  --keys SCRIPT ",
+           "  --stdin FILE ",
+           "  --start-time HH:MM:SS[.ff] ",
+           "  --speed F ",
+           "  --sb-port HEX ",
+           "  --sb-dma N ",
+           "  --no-sb ",
+           "  --dir DIR ",
+           "  --fullscreen ",
+           "  --scale N ",
+       }) {
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+  }
+  for (const char* fact : {
+           "(free: 010, 022-071, 090-0B0, 0E0-3B7, 3CA-FF0) (default: 220)",
+           "N from 1 to 8 (window host) (default: the largest that fits)",
+           "(0 to 3) (default: 1)",
+           "(0.1 to 1000) (default: 1)",
+           "the shipped data\ndirectory",
+           "PREFIX/share/morvo",
+           "The window opens at the largest N x 640x480",
+       }) {
+    EXPECT_NE(help.find(fact), std::string::npos) << fact;
   }
 }
 

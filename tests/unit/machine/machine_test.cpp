@@ -30,7 +30,7 @@ TEST(Machine, ScriptedKeysArriveAtTheirTime) {
   while (pc.now() < kNanosecondsPerSecond / 2 - 1000) pc.charge(1000);
   EXPECT_TRUE(pc.keyboard().empty());
   pc.charge(1000);
-  EXPECT_EQ(pc.keyboard().take()->character, 'x');
+  EXPECT_EQ(pc.keyboard().takeKey(), std::vector<uint8_t>{'x'});
   EXPECT_FALSE(pc.keyMayArrive());
 }
 

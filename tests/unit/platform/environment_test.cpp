@@ -16,10 +16,9 @@ using test::raisedError;
 
 TEST(Environment, ValueOfTheFirstEntryWithExactlyThatName) {
   test::TestPc pc;
-  pc.config.environment = {"PATH=C:\\DOS", "BLASTER=A220 I7 D1",
-                           "blaster=A240", "BLASTER=A260",
-                           "EMPTY=",       "EQ=a=b",
-                           "NOEQUALS",     "TAB\tNAME=t"};
+  pc.config.environment = {
+      "PATH=C:\\DOS", "BLASTER=A220 I7 D1", "blaster=A240", "BLASTER=A260", "EMPTY=", "EQ=a=b",
+      "NOEQUALS"};
   pc.build();
   struct Case {
     std::string name, value;
@@ -27,16 +26,17 @@ TEST(Environment, ValueOfTheFirstEntryWithExactlyThatName) {
   const Case cases[] = {
       {"BLASTER", "A220 I7 D1"}, {"blaster", "A240"}, {"Blaster", ""}, {"BLAST", ""},
       {"BLASTERX", ""},          {"EMPTY", ""},       {"EQ", "a=b"},   {"NOEQUALS", ""},
-      {"TAB\tNAME", "t"},        {"MISSING", ""},
+      {"MISSING", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(environmentValue(c.name), c.value) << c.name;
 }
 
 TEST(Environment, NamesThatCannotBeNamesAreIllegal) {
   test::TestPc pc;
-  pc.config.environment = {"A B=1", "A=B=2"};
+  pc.config.environment = {"A B=1", "A=B=2", "A\tB=3", "A\nB=4", "A\rB=5"};
   pc.build();
-  for (const std::string name : {"", " ", "A B", "A=B", "=", "BLASTER "}) {
+  for (const std::string name :
+       {"", " ", "A B", "A=B", "=", "BLASTER ", "A\tB", "A\nB", "A\rB", "\t", "BLASTER\r"}) {
     EXPECT_EQ(raisedError([&] { environmentValue(name); }), errors::kIllegalFunctionCall)
         << '"' << name << '"';
   }

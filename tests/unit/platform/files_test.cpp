@@ -7,10 +7,13 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/program.hpp"
+#include "support/child_process.hpp"
 #include "support/harness.hpp"
 #include "unit/platform/raised_error.hpp"
 
@@ -233,12 +236,48 @@ TEST_F(Files, AccessRefusedByTheHostIsPermissionDenied) {
   pc.dir.write("secret", std::vector<uint8_t>{1, 2});
   fs::permissions(pc.dir / "secret", fs::perms::none);
   EXPECT_EQ(raisedError([] { openBinaryFile("secret", 1); }), errors::kPermissionDenied);
+}
 
-  fs::create_directory(pc.dir / "sealed");
-  fs::permissions(pc.dir / "sealed", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(raisedError([] { openBinaryFile("sealed/new.dat", 1); }), errors::kPermissionDenied);
-  EXPECT_FALSE(fs::exists(pc.dir / "sealed" / "new.dat"));
-  fs::permissions(pc.dir / "sealed", fs::perms::owner_all);
+// A missing file in a directory that takes no new file: each case runs in a
+// child process that becomes a user the directory's permissions bind, or
+// mounts a file system of its own there.
+TEST_F(Files, CreationRefusedByTheDirectoryIsTooManyFiles) {
+  // Open to every user up to the directory the cases refuse.
+  const fs::perms read_and_search = fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(pc.dir.path(), read_and_search | fs::perms::owner_write);
+  const fs::path dir = pc.dir / "dir";
+  struct Case {
+    std::string name;
+    std::function<std::string()> set_up;
+  };
+  const Case cases[] = {
+      {"NotWritable", test::becomeUnprivileged},
+      {"ReadOnlyFileSystem", [&] { return test::mountTmpfs(dir, "", true); }},
+      // The file system's root directory takes the one inode there is.
+      {"NoInodeLeft", [&] { return test::mountTmpfs(dir, "nr_inodes=1", false); }},
+  };
+  std::string not_tried;
+  std::size_t tried = 0;
+  for (const Case& c : cases) {
+    fs::create_directory(dir);
+    fs::permissions(dir, read_and_search);
+    const test::ChildOutcome outcome = test::runInChild(c.set_up, [&] {
+      const std::string error = raisedError([] { openBinaryFile("dir/new.dat", 1); });
+      return error + (fs::exists(dir / "new.dat") ? " and made the file" : "");
+    });
+    fs::permissions(dir, fs::perms::owner_all);
+    fs::remove_all(dir);
+    if (outcome.unavailable.empty()) {
+      EXPECT_EQ(outcome.result, errors::kTooManyFiles) << c.name;
+      ++tried;
+    } else {
+      not_tried += c.name + " (" + outcome.unavailable + ") ";
+    }
+  }
+  if (tried == 0) GTEST_SKIP() << "not tried: " << not_tried;
+  if (!not_tried.empty()) std::cout << "not tried: " << not_tried << '\n';
 }
 
 TEST_F(Files, WriteOnlyFileOpensButRefusesReads) {
@@ -272,7 +311,7 @@ TEST_F(Files, OpenIsTracedUnderTheProgramsName) {
   const auto opens = pc.trace.only("open");
   ASSERT_EQ(opens.size(), 1u);
   EXPECT_EQ(opens[0].text, "vok^49.gif");
-  EXPECT_EQ(opens[0].a, 1);
+  EXPECT_EQ(opens[0].number, 1);
   EXPECT_EQ(readString(1, 3), "GIF");
 }
 

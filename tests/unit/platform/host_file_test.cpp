@@ -43,5 +43,26 @@ TEST(HostFile, RefusalMessagesByHostError) {
   }
 }
 
+// Creating a missing file: a directory that takes no new file has no room
+// for more files; the other reasons read as for any open.
+TEST(HostFile, CreationRefusalMessagesByHostError) {
+  struct Case {
+    int error_number;
+    const char* message;
+  };
+  const Case cases[] = {
+      {EACCES, errors::kTooManyFiles},     {EPERM, errors::kTooManyFiles},
+      {EROFS, errors::kTooManyFiles},      {ENOSPC, errors::kTooManyFiles},
+      {EDQUOT, errors::kTooManyFiles},     {EMLINK, errors::kTooManyFiles},
+      {EMFILE, errors::kTooManyFiles},     {ENOENT, errors::kPathNotFound},
+      {ENOTDIR, errors::kPathNotFound},    {ETXTBSY, errors::kPermissionDenied},
+      {EAGAIN, errors::kPermissionDenied}, {ENAMETOOLONG, errors::kPathFileAccessError},
+      {EIO, errors::kPathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::string(creationRefusalMessage(c.error_number)), c.message) << c.error_number;
+  }
+}
+
 }  // namespace
 }  // namespace morvo::platform

@@ -20,7 +20,7 @@ TEST(Program, EndProgramRestoresTheStartModeAndTracesTheEnd) {
   EXPECT_EQ(pc.pc().vga().mode(), machine::VideoMode::text03);
   const auto modes = pc.trace.only("mode");
   ASSERT_EQ(modes.size(), 2u);
-  EXPECT_EQ(modes[1].a, 0x03);
+  EXPECT_EQ(modes[1].mode, 0x03);
   ASSERT_EQ(pc.trace.only("end").size(), 1u);
   EXPECT_EQ(pc.trace.only("end")[0].text, "normal");
 }
@@ -45,9 +45,9 @@ TEST(Program, FailureMessageIsPrintedAtTheCursorAndReported) {
   EXPECT_EQ(pc.messages, std::vector<std::string>{"Bad Wave File Format"});
   const auto prints = pc.trace.only("print");
   ASSERT_EQ(prints.size(), 1u);
-  EXPECT_EQ(prints[0].a, 18);
-  EXPECT_EQ(prints[0].c, 9);
-  EXPECT_TRUE(prints[0].flag);
+  EXPECT_EQ(prints[0].row, 18);
+  EXPECT_EQ(prints[0].colour, 9);
+  EXPECT_TRUE(prints[0].line_end);
 }
 
 TEST(Program, RunTimeErrorReport) {
@@ -143,6 +143,24 @@ TEST(Input, KeysComeOldestFirstAsOneOrTwoCharacters) {
   EXPECT_EQ(pollKey(), "");
   EXPECT_EQ(pc.trace.only("key").size(), 2u);
   EXPECT_EQ(pc.trace.only("key")[0].codes, (std::vector<uint8_t>{0, 59}));
+}
+
+TEST(Input, WaitKeyTakesOneCharacterAndLeavesTheScanCode) {
+  test::TestPc pc;
+  pc.build();
+  pc.pc().keyboard().type({0, 59});
+  pc.pc().keyboard().type({0, 60});
+  EXPECT_EQ(waitKey(), std::string(1, '\0'));
+  EXPECT_EQ(pollKey(), "\x3B");
+  EXPECT_EQ(waitKey(), std::string(1, '\0'));
+  EXPECT_EQ(waitKey(), "\x3C");
+  EXPECT_EQ(pollKey(), "");
+  const auto keys = pc.trace.only("key");
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0].codes, std::vector<uint8_t>{0});
+  EXPECT_EQ(keys[1].codes, std::vector<uint8_t>{59});
+  EXPECT_EQ(keys[2].codes, std::vector<uint8_t>{0});
+  EXPECT_EQ(keys[3].codes, std::vector<uint8_t>{60});
 }
 
 TEST(Input, WaitKeyWaitsForAScriptedKeyAndEndsWhenNoneCanCome) {

@@ -10,9 +10,12 @@
 namespace morvo::sound {
 namespace {
 
+using test::PrintTo;
+
 constexpr int16_t kUnchanged = 77;
 
 struct Row {
+  const char* name;
   std::optional<std::string> blaster;  // nullopt: not set at all
   int16_t result;
   int16_t dmaChannel;
@@ -39,17 +42,22 @@ TEST_P(BlasterSettingsRow, GivesItsResultAndChannel) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, BlasterSettingsRow,
-    ::testing::Values(Row{std::nullopt, 0, kUnchanged}, Row{"", 0, kUnchanged},
-                      Row{"A220 I5 D1 T4", 544, 1}, Row{"a220 i5 d1 t4", 544, 1},
-                      Row{"A220 I5 D1 H5 P330 T6", 544, 1}, Row{"A22 I5 D1", 34, 1},
-                      Row{"A 220 D1", 0, kUnchanged}, Row{"A220 I5", 544, 0}, Row{"A220 D9", -2, 9},
-                      Row{"A220 D-1", -2, -1}, Row{"ACB D1", -1, kUnchanged},
-                      Row{"A000 D1", 0, kUnchanged}, Row{"I5 D1 T4", 0, kUnchanged},
-                      Row{"D1 I5", 209, 1}, Row{"I5 D1 A", 0, kUnchanged},
-                      // Past the table: three digits at most, blanks inside the
-                      // decimal channel, the first of each letter.
-                      Row{"A2201 D1", 0x220, 1}, Row{"A220 D 7", 544, 7}, Row{"A220 D7.5", -2, 8},
-                      Row{"A220 D6.5", 544, 6}));
+    ::testing::Values(
+        Row{"Unset", std::nullopt, 0, kUnchanged}, Row{"Empty", "", 0, kUnchanged},
+        Row{"Usual", "A220 I5 D1 T4", 544, 1}, Row{"LowerCase", "a220 i5 d1 t4", 544, 1},
+        Row{"SixteenBitCard", "A220 I5 D1 H5 P330 T6", 544, 1},
+        Row{"TwoDigitPort", "A22 I5 D1", 34, 1}, Row{"BlankAfterA", "A 220 D1", 0, kUnchanged},
+        Row{"NoChannel", "A220 I5", 544, 0}, Row{"ChannelAboveSeven", "A220 D9", -2, 9},
+        Row{"NegativeChannel", "A220 D-1", -2, -1}, Row{"PortCBIsNone", "ACB D1", -1, kUnchanged},
+        Row{"PortZero", "A000 D1", 0, kUnchanged}, Row{"NoPort", "I5 D1 T4", 0, kUnchanged},
+        Row{"NoPortReadsTheStart", "D1 I5", 209, 1},
+        Row{"PortLetterLast", "I5 D1 A", 0, kUnchanged},
+        // Past the table: three digits at most, blanks inside the
+        // decimal channel, the first of each letter.
+        Row{"FourDigitPort", "A2201 D1", 0x220, 1}, Row{"BlankInChannel", "A220 D 7", 544, 7},
+        Row{"HalfRoundsUpToEven", "A220 D7.5", -2, 8},
+        Row{"HalfRoundsDownToEven", "A220 D6.5", 544, 6}),
+    test::caseName<Row>);
 
 TEST(BlasterSettings, OtherNamesAndCaseDoNotCount) {
   for (const char* entry : {"blaster=A220 D1", "BLASTERX=A220 D1", "XBLASTER=A220 D1"}) {

@@ -9,6 +9,8 @@
 namespace morvo::sound {
 namespace {
 
+using test::PrintTo;
+
 using test::PortAccess;
 using test::ScriptedCard;
 using test::SoundPc;

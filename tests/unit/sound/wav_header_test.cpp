@@ -11,6 +11,8 @@
 namespace morvo::sound {
 namespace {
 
+using test::PrintTo;
+
 using test::WavLayout;
 
 WavHeader readHeaderOf(test::SoundPc& pc, const std::vector<uint8_t>& file) {

@@ -12,6 +12,8 @@
 namespace morvo::sound {
 namespace {
 
+using test::PrintTo;
+
 using test::outTo;
 using test::PortAccess;
 using test::WavLayout;
@@ -249,7 +251,7 @@ TEST(PlayWav, MessageIsPrintedWithALineEndAtTheCursor) {
   const std::vector<test::Event> prints = pc.log.only("print");
   ASSERT_EQ(prints.size(), 1u);
   EXPECT_EQ(prints[0].text, kNoBlasterMessage);
-  EXPECT_TRUE(prints[0].flag);
+  EXPECT_TRUE(prints[0].line_end);
 }
 
 TEST(PlayWav, RunTimeErrorsOfTheSoundStep) {

@@ -10,6 +10,8 @@
 namespace morvo::host {
 namespace {
 
+using test::PrintTo;
+
 using machine::Keystroke;
 
 struct KeyCase {

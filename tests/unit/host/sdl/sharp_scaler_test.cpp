@@ -6,8 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/case_name.hpp"
+
 namespace morvo::host {
 namespace {
+
+using test::PrintTo;
 
 // Neighbouring pixels differ in every component, so any blend shows.
 std::vector<uint8_t> checkerboard(ViewSize size) {
@@ -67,6 +71,7 @@ double reference(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, in
 }
 
 struct ScaleCase {
+  const char* name;
   ViewSize from;
   ViewSize to;
 };
@@ -74,7 +79,7 @@ struct ScaleCase {
 class SharpScalerMatches : public testing::TestWithParam<ScaleCase> {};
 
 TEST_P(SharpScalerMatches, TheWholePixelBlowUpFilteredLinearly) {
-  const auto [from, to] = GetParam();
+  const auto [name, from, to] = GetParam();
   const std::vector<uint8_t> rgb = checkerboard(from);
   const Scaled out = scaled(rgb, from, to);
   const int shifts[] = {16, 8, 0};
@@ -89,11 +94,14 @@ TEST_P(SharpScalerMatches, TheWholePixelBlowUpFilteredLinearly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, SharpScalerMatches,
-    testing::Values(ScaleCase{{320, 200}, {960, 720}}, ScaleCase{{640, 400}, {960, 720}},
-                    ScaleCase{{640, 480}, {1440, 1080}}, ScaleCase{{640, 480}, {933, 700}},
-                    ScaleCase{{320, 200}, {1600, 1200}}, ScaleCase{{640, 480}, {400, 300}}));
+INSTANTIATE_TEST_SUITE_P(Sizes, SharpScalerMatches,
+                         testing::Values(ScaleCase{"320x200To960x720", {320, 200}, {960, 720}},
+                                         ScaleCase{"640x400To960x720", {640, 400}, {960, 720}},
+                                         ScaleCase{"640x480To1440x1080", {640, 480}, {1440, 1080}},
+                                         ScaleCase{"640x480To933x700", {640, 480}, {933, 700}},
+                                         ScaleCase{"320x200To1600x1200", {320, 200}, {1600, 1200}},
+                                         ScaleCase{"640x480To400x300", {640, 480}, {400, 300}}),
+                         test::caseName<ScaleCase>);
 
 TEST(SharpScaler, AWholeMultipleIsPlainPixelRepetition) {
   const ViewSize from{320, 200};
