@@ -11,6 +11,7 @@ namespace morvo::host {
 namespace {
 
 using machine::Keystroke;
+using test::PrintTo;
 
 std::vector<uint8_t> characters(std::string_view utf8) {
   std::vector<uint8_t> codes;

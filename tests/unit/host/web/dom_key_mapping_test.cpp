@@ -9,6 +9,7 @@ namespace morvo::host {
 namespace {
 
 using machine::Keystroke;
+using test::PrintTo;
 
 struct DomCase {
   const char* name = "";

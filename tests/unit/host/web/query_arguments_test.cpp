@@ -8,6 +8,8 @@
 namespace morvo::host {
 namespace {
 
+using test::PrintTo;
+
 struct QueryCase {
   const char* name = "";
   QueryParameters query;
