@@ -1,14 +1,23 @@
-# make run   - installs what is missing, builds, runs the presentation with
-#              the shipped assets in a window
-# make test  - installs what is missing, builds with sanitizers, runs every
-#              test suite, a short fuzz run and the page's browser tests
-# make web   - builds the page: a static site in build-web/site/
+# make run      - installs what is missing, builds, runs the presentation with
+#                 the shipped assets in a window
+# make test     - installs what is missing, builds with sanitizers, runs every
+#                 test suite and a short fuzz run, builds and checks the
+#                 Debian package, then builds the page and runs its browser
+#                 tests
+# make install  - builds the Release build and installs it under PREFIX
+#                 (default /usr/local; DESTDIR is honoured)
+# make package  - builds build/morvo_VERSION_ARCH.deb
+# make web      - builds the page: a static site in build-web/site/
 # make web-serve - serves that site on http://localhost:8000/
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+VERSION := $(shell sed -n 's/^project.morvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+PACKAGE = build/morvo_$(VERSION)_$(shell dpkg --print-architecture).deb
 # Emscripten's JS optimizer finds Debian's acorn here.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: run build test test-web deps deps-web deps-test bench bench-web format web web-serve
+.PHONY: run build build-all install package test test-web deps deps-package deps-web deps-test \
+        bench bench-web format web web-serve
 
 run: deps build
 	./build/morvo --dir assets
@@ -17,8 +26,21 @@ build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVO_TESTS=OFF -DMORVO_BENCH=OFF
 	cmake --build build -j$(JOBS) --target morvo
 
+# The program with its icons and manual page.
+build-all: build
+	cmake --build build -j$(JOBS)
+
+install: deps build-all
+	cmake --install build --prefix $(PREFIX)
+
+package: deps-package build-all
+	cd build && cpack -G DEB
+
 deps:
 	scripts/install-deps.sh run
+
+deps-package:
+	scripts/install-deps.sh package
 
 deps-web:
 	scripts/install-deps.sh web
@@ -31,6 +53,8 @@ test: deps-test
 	cmake --build build-test -j$(JOBS)
 	scripts/fuzz-short.sh
 	cd build-test && ctest --output-on-failure -j$(JOBS)
+	$(MAKE) package
+	tests/install/package_test.sh $(PACKAGE)
 	$(MAKE) test-web
 
 # The page in Debian's Chromium, compared with the native binary of the

@@ -1,5 +1,6 @@
 #include "host/launcher.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -16,6 +17,9 @@ namespace morvo::host {
 namespace {
 
 constexpr const char* kFallbackCaptureDirectory = "morvo-capture";
+// How long the presentation runs when no key ends it, for the progress line
+// of a recording.
+constexpr double kUsualLength_s = 31.5;
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "morvo: %s\n", message.c_str());
@@ -27,13 +31,18 @@ int usageError(const std::string& message) {
 struct Frontends {
   std::unique_ptr<machine::Frontend> host;
   std::unique_ptr<CaptureRecorder> capture;
+  std::unique_ptr<RecordingFrontend> recording;
+  bool headless = false;
 
   machine::Frontend& outermost() {
+    if (recording) return *recording;
     if (capture) return *capture;
     return *host;
   }
-  void finish() {
+  // False when the recording could not be written.
+  bool finish(machine::Nanoseconds end_ns) {
     if (capture) capture->finish();
+    return !recording || recording->finish(end_ns);
   }
 };
 
@@ -52,7 +61,8 @@ Frontends chooseFrontends(const HostOptions& options, const WindowOpener& openWi
   std::string reason;
   if (!options.headless) frontends.host = openWindow(options, reason);
   const bool fell_back = !options.headless && !frontends.host;
-  if (!frontends.host) frontends.host = std::make_unique<HeadlessHost>();
+  frontends.headless = !frontends.host;
+  if (frontends.headless) frontends.host = std::make_unique<HeadlessHost>();
 
   const std::string capture_dir =
       options.capture_dir.empty() && fell_back ? kFallbackCaptureDirectory : options.capture_dir;
@@ -65,10 +75,20 @@ Frontends chooseFrontends(const HostOptions& options, const WindowOpener& openWi
   return frontends;
 }
 
+RecordRun recordRun(const HostOptions& options, bool headless) {
+  RecordRun run{.settings = options.record, .show_progress = headless};
+  // A key typed after the credits keeps the run going until then.
+  run.expected_s = kUsualLength_s;
+  for (const auto& key : options.keys) {
+    run.expected_s = std::max(run.expected_s, machine::toSeconds(key.at));
+  }
+  return run;
+}
+
 }  // namespace
 
-int launch(const std::vector<std::string>& args, char** environment,
-           const WindowOpener& openWindow) {
+int launch(const std::vector<std::string>& args, char** environment, const WindowOpener& openWindow,
+           const Recorder& recorder) {
   std::string error;
   const auto parsed = parseOptions(args, error);
   if (!parsed) return usageError(error);
@@ -80,6 +100,12 @@ int launch(const std::vector<std::string>& args, char** environment,
   if (options.version) {
     std::printf("morvo %s\n", MORVO_VERSION);
     return 0;
+  }
+  const bool recording = !options.record.file.empty();
+  if (recording) {
+    if (!recorder.check) return usageError("--record: this build cannot record video");
+    const std::string problem = recorder.check(options.record);
+    if (!problem.empty()) return usageError("--record: " + problem);
   }
 
   const auto config = machineConfig(options, environment, error);
@@ -98,11 +124,16 @@ int launch(const std::vector<std::string>& args, char** environment,
     return usageError("--capture: cannot write to " + options.capture_dir);
   }
   Frontends frontends = chooseFrontends(options, openWindow);
+  if (recording) {
+    frontends.recording =
+        recorder.start(recordRun(options, frontends.headless), frontends.outermost(), error);
+    if (!frontends.recording) return usageError("--record: " + error);
+  }
 
   pc.setFrontend(&frontends.outermost());
-  const int exit_code = platform::exitCodeFor(app::runPresentation(pc));
+  int exit_code = platform::exitCodeFor(app::runPresentation(pc));
   pc.setFrontend(nullptr);
-  frontends.finish();
+  if (!frontends.finish(pc.now()) && exit_code == 0) exit_code = kWriteErrorExitCode;
   trace.close();
   return exit_code;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/recording.hpp"
 #include "machine/frontend.hpp"
 
 namespace morvo::host {
@@ -19,9 +20,13 @@ struct HostOptions;
 using WindowOpener = std::function<std::unique_ptr<machine::Frontend>(const HostOptions& options,
                                                                       std::string& error)>;
 
+// Exit status for an output that could not be written.
+inline constexpr int kWriteErrorExitCode = 74;
+
 // Runs morvo with the command line `args` (without the program name) and
-// the host environment `environment`; returns the process exit code.
-int launch(const std::vector<std::string>& args, char** environment,
-           const WindowOpener& openWindow);
+// the host environment `environment`; returns the process exit code. A host
+// without `recorder` refuses --record.
+int launch(const std::vector<std::string>& args, char** environment, const WindowOpener& openWindow,
+           const Recorder& recorder = {});
 
 }  // namespace morvo::host

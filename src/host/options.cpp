@@ -51,6 +51,9 @@ constexpr int kLastDmaChannel = 3;
 // sample period, and a block could end before the program looks for its end.
 constexpr double kSlowestSpeed = 0.1;
 constexpr double kFastestSpeed = 1000;
+constexpr int kMostFramesASecond = 240;
+constexpr long kSmallestFrameWidth = 320;
+constexpr long kLargestFrameWidth = 7680;
 
 std::optional<long> parseInteger(const std::string& text, int base) {
   if (text.empty() || text.size() > 9) return std::nullopt;
@@ -126,6 +129,20 @@ std::string setWholeNumber(int& target, const std::string& v, int least, int mos
   return "";
 }
 
+// Whole 4:3 frames with even sides, as 4:2:0 video needs them.
+std::string setRecordSize(HostOptions& o, const std::string& v) {
+  const std::size_t x = v.find('x');
+  const auto width = parseInteger(v.substr(0, x), 10);
+  const auto height = x == std::string::npos ? std::nullopt : parseInteger(v.substr(x + 1), 10);
+  if (!width || !height || *width * 3 != *height * 4 || *width % 2 || *height % 2 ||
+      *width < kSmallestFrameWidth || *width > kLargestFrameWidth) {
+    return "expected a 4:3 size with even sides from 320x240 to 7680x5760, e.g. 1280x960";
+  }
+  o.record.width = static_cast<int>(*width);
+  o.record.height = static_cast<int>(*height);
+  return "";
+}
+
 Setter setPath(std::string HostOptions::*field, const char* expected) {
   return [field, expected](HostOptions& o, const std::string& v) -> std::string {
     if (v.empty()) return expected;
@@ -188,6 +205,19 @@ const std::vector<Option>& optionTable() {
        [](HostOptions& o, const std::string& v) {
          return setWholeNumber(o.scale, v, 1, kLargestScale);
        }},
+      {"--record", "FILE", "write the run as a video (.mp4, .mkv or .webm)", "none",
+       [](HostOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "expected a file name ending in .mp4, .mkv or .webm";
+         o.record.file = v;
+         return "";
+       }},
+      {"--record-fps", "N",
+       "frames a second of the video (1 to " + std::to_string(kMostFramesASecond) + ")", "60",
+       [](HostOptions& o, const std::string& v) {
+         return setWholeNumber(o.record.fps, v, 1, kMostFramesASecond);
+       }},
+      {"--record-size", "WxH", "frame size of the video, 4:3 with even sides", "1280x960",
+       setRecordSize},
   };
   return table;
 }

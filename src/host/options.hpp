@@ -8,6 +8,15 @@
 
 namespace morvo::host {
 
+// A video of the run: the file (its extension picks the format), frames a
+// second and frame size.
+struct RecordSettings {
+  std::string file;
+  int fps = 60;
+  int width = 1280;
+  int height = 960;
+};
+
 struct HostOptions {
   bool headless = false;
   std::string capture_dir;
@@ -22,6 +31,7 @@ struct HostOptions {
   std::string dir;
   bool fullscreen = false;
   int scale = 0;  // 0: the largest that fits
+  RecordSettings record;
   bool help = false;
   bool version = false;
 };

@@ -40,12 +40,29 @@ TEST(Options, DefaultsAndValues) {
   EXPECT_FALSE(o->sound_card);
 }
 
+TEST(Options, RecordingDefaultsAndValues) {
+  const auto none = parse({"--record", "melt.mp4"});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->record.file, "melt.mp4");
+  EXPECT_EQ(none->record.fps, 60);
+  EXPECT_EQ(none->record.width, 1280);
+  EXPECT_EQ(none->record.height, 960);
+  const auto o = parse({"--record=a.mkv", "--record-fps", "25", "--record-size", "640x480"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->record.file, "a.mkv");
+  EXPECT_EQ(o->record.fps, 25);
+  EXPECT_EQ(o->record.width, 640);
+  EXPECT_EQ(o->record.height, 480);
+}
+
 TEST(Options, RefusedWithAMessageThatSaysWhatIsAllowed) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
   };
   const std::string free_ports = "free ports: 010, 022-071, 090-0B0, 0E0-3B7, 3CA-FF0";
+  const std::string bad_size =
+      "expected a 4:3 size with even sides from 320x240 to 7680x5760, e.g. 1280x960";
   const Case cases[] = {
       {{"--frobnicate"}, "unknown option: --frobnicate (see --help)"},
       {{"--scael", "2"}, "unknown option: --scael (did you mean --scale?)"},
@@ -95,6 +112,16 @@ TEST(Options, RefusedWithAMessageThatSaysWhatIsAllowed) {
            free_ports},
       {{"--sb-port", "3C0"},
        "--sb-port 3C0: the card's ports 3C0-3CF meet the VGA DAC at 3C7-3C9; " + free_ports},
+      {{"--record="}, "option --record needs FILE"},
+      {{"--record", ""}, "--record \"\": expected a file name ending in .mp4, .mkv or .webm"},
+      {{"--record-fps", "0"}, "--record-fps 0: expected a whole number from 1 to 240"},
+      {{"--record-fps", "241"}, "--record-fps 241: expected a whole number from 1 to 240"},
+      {{"--record-size", "1280x720"}, "--record-size 1280x720: " + bad_size},
+      {{"--record-size", "1282x961"}, "--record-size 1282x961: " + bad_size},
+      {{"--record-size", "1284x963"}, "--record-size 1284x963: " + bad_size},
+      {{"--record-size", "1280"}, "--record-size 1280: " + bad_size},
+      {{"--record-size", "160x120"}, "--record-size 160x120: " + bad_size},
+      {{"--record-size", "x960"}, "--record-size x960: " + bad_size},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -144,6 +171,9 @@ TEST(Options, HelpListsEveryOptionWithItsDefaultAndTheRules) {
            "  --dir DIR ",
            "  --fullscreen ",
            "  --scale N ",
+           "  --record FILE ",
+           "  --record-fps N ",
+           "  --record-size WxH ",
        }) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
   }

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "host/recording.hpp"
+
+namespace morvo::host::record {
+
+// The recorder that writes video files through FFmpeg's libraries.
+Recorder videoFileRecorder();
+
+}  // namespace morvo::host::record

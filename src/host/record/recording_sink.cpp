@@ -1,0 +1,136 @@
+#include "host/record/recording_sink.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "machine/machine.hpp"
+
+namespace morvo::host::record {
+
+RecordingSink::RecordingSink(std::unique_ptr<MediaWriter> writer, RecordRun run,
+                             machine::Frontend& inner)
+    : RecordingFrontend(inner),
+      writer_(std::move(writer)),
+      run_(std::move(run)),
+      scaler_(run_.settings.width, run_.settings.height) {}
+
+void RecordingSink::refresh(machine::Machine& machine) {
+  observe(machine);
+  RecordingFrontend::refresh(machine);
+}
+
+void RecordingSink::beforeModeChange(machine::Machine& machine) {
+  observe(machine);
+  RecordingFrontend::beforeModeChange(machine);
+}
+
+void RecordingSink::beforeEnd(machine::Machine& machine) {
+  observe(machine);
+  RecordingFrontend::beforeEnd(machine);
+}
+
+void RecordingSink::audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count,
+                          uint32_t rate_hz, int channels) {
+  if (!failed_ && !finished_) {
+    if (!timeline_) startSound(rate_hz, channels);
+    if (timeline_) {
+      timeline_->add(bytes, count, rate_hz, channels, machine.now());
+      writeSound();
+    }
+  }
+  RecordingFrontend::audio(machine, bytes, count, rate_hz, channels);
+}
+
+machine::Nanoseconds RecordingSink::frameTime(int64_t frame) const {
+  return frame * machine::kNanosecondsPerSecond / run_.settings.fps;
+}
+
+void RecordingSink::observe(const machine::Machine& machine) {
+  if (failed_ || finished_) return;
+  const machine::Nanoseconds now_ns = machine.now();
+  if (seen_) writeFramesBefore(now_ns);
+  if (picture_.update(machine.vga()) && picture_.rgb() != shown_rgb_) {
+    shown_rgb_ = picture_.rgb();
+    scaler_.scale(shown_rgb_, picture_.width(), picture_.height(), frame_);
+    changed_ = true;
+  }
+  seen_ = true;
+  if (!timeline_ && now_ns >= kLongestSoundWait_ns) startSound(kQuietRate_hz, 1);
+  if (timeline_) {
+    timeline_->fillUntil(now_ns - kSettle_ns);
+    writeSound();
+  }
+  showProgress(now_ns);
+}
+
+void RecordingSink::writeFramesBefore(machine::Nanoseconds t_ns) {
+  while (!failed_ && frameTime(frames_written_) < t_ns) {
+    check(writer_->addVideoFrame(frame_.data(), !changed_));
+    changed_ = false;
+    ++frames_written_;
+  }
+}
+
+void RecordingSink::startSound(uint32_t rate_hz, int channels) {
+  check(writer_->startAudio(rate_hz, channels));
+  if (!failed_) timeline_.emplace(rate_hz, channels);
+}
+
+void RecordingSink::writeSound() {
+  const std::vector<uint8_t> bytes = timeline_->take();
+  if (!bytes.empty()) check(writer_->addAudio(bytes.data(), bytes.size()));
+}
+
+void RecordingSink::showProgress(machine::Nanoseconds now_ns) {
+  const int64_t done_s = now_ns / machine::kNanosecondsPerSecond;
+  if (!run_.show_progress || done_s == progress_s_) return;
+  progress_s_ = done_s;
+  char line[64];
+  const int length = std::snprintf(line, sizeof line, "%lld s of about %.0f s",
+                                   static_cast<long long>(done_s), run_.expected_s);
+  progress_width_ = static_cast<std::size_t>(length) + run_.settings.file.size() + 19;
+  std::fprintf(stderr, "\rmorvo: recording %s: %s", run_.settings.file.c_str(), line);
+  std::fflush(stderr);
+}
+
+void RecordingSink::check(bool ok) {
+  if (ok || failed_) return;
+  failed_ = true;
+  std::fprintf(stderr, "%smorvo: --record: %s: %s; the recording stops\n",
+               progress_width_ ? "\n" : "", run_.settings.file.c_str(), writer_->error().c_str());
+  progress_width_ = 0;
+}
+
+bool RecordingSink::finish(machine::Nanoseconds end_ns) {
+  if (finished_) return !failed_;
+  if (!failed_) {
+    if (!seen_) scaler_.scale({}, 0, 0, frame_);
+    seen_ = true;
+    writeFramesBefore(end_ns);
+    // A run that ended at once still shows its one picture.
+    if (frames_written_ == 0) writeFramesBefore(1);
+    if (!timeline_) startSound(kQuietRate_hz, 1);
+    if (timeline_) {
+      timeline_->fillUntil(frameTime(frames_written_));
+      writeSound();
+    }
+    if (!failed_) check(writer_->finish());
+  }
+  finished_ = true;
+  if (failed_) return false;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(run_.settings.file, ec);
+  std::string line = "morvo: recorded " + run_.settings.file + ": ";
+  char detail[64];
+  std::snprintf(detail, sizeof detail, "%.2f s, %.1f MB",
+                machine::toSeconds(frameTime(frames_written_)),
+                ec ? 0.0 : static_cast<double>(size) / 1e6);
+  line += detail;
+  if (line.size() < progress_width_) line.resize(progress_width_, ' ');
+  std::fprintf(stderr, "%s%s\n", progress_width_ ? "\r" : "", line.c_str());
+  return true;
+}
+
+}  // namespace morvo::host::record
