@@ -9,8 +9,11 @@ set_target_properties(morvo_page PROPERTIES OUTPUT_NAME morvo SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${MORVO_SITE_DIR})
 # The presentation sleeps deep inside its own calls (at each display
 # refresh), reached through virtual calls: Asyncify turns those sleeps into
-# turns of the browser's event loop. The memory is fixed: the run needs far
-# less than this.
+# turns of the browser's event loop. Functions that are never on the stack
+# when it sleeps (the option parser, the C library's formatting, streams and
+# file system) are listed in never_sleeping.txt and left as they are, which
+# keeps the module small. The memory is fixed: the run needs far less than
+# this.
 target_link_options(morvo_page PRIVATE
   -O2
   -sASYNCIFY
@@ -24,6 +27,8 @@ target_link_options(morvo_page PRIVATE
   -sFORCE_FILESYSTEM
   "-sEXPORTED_FUNCTIONS=_morvo_page_check,_morvo_page_run,_morvo_page_keystroke"
   "-sEXPORTED_RUNTIME_METHODS=ccall,FS,stackSave,stackAlloc,stackRestore,stringToUTF8,lengthBytesUTF8")
+set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS
+             ${CMAKE_SOURCE_DIR}/src/host/web/never_sleeping.txt)
 
 # The option parser runs once, before the presentation: it is built small.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/host/options.cpp PROPERTIES COMPILE_OPTIONS -Oz)
