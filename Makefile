@@ -74,7 +74,7 @@ web-serve: web
 bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVO_TESTS=OFF
 	cmake --build build-bench -j$(JOBS)
-	for b in build-bench/bench/bench_*; do $$b; done
+	build-bench/bench/morvo_bench
 
 # The page's size and the tab's CPU over a paced run.
 bench-web: deps-test web

@@ -1,9 +1,11 @@
-// The picture step decoding into the emulated frame buffer, side by side
-// with giflib decoding the same files in memory.
+// The picture step decoding into the emulated frame buffer, against giflib's
+// DGifSlurp decoding the same file from memory in the same iterations.
+// `x_giflib` is giflib's time over ours: above 1, ours is faster.
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 namespace {
 
 using morvo::test::GifPicture;
+using Clock = std::chrono::steady_clock;
 
 struct NamedFile {
   std::string name;
@@ -32,22 +35,33 @@ std::vector<uint8_t> readFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(f), {}};
 }
 
-GifPicture pictureOf(int colour_bits, int width, int height, bool interlaced) {
-  return morvo::test::patternPicture(colour_bits, 0, 0, width, height, interlaced, 0, 1);
+GifPicture fullScreen(bool interlaced) {
+  return morvo::test::patternPicture(8, 0, 0, 320, 200, interlaced, 0, 1);
 }
 
 std::vector<NamedFile> benchmarkFiles() {
-  GifPicture noise = pictureOf(8, 320, 200, false);
-  noise.pixels = morvo::test::noisePixels(noise.pixels.size(), 5);
+  // Smooth: diagonal colour bands, long strings from a table that seldom
+  // fills. Full table: noise over 256 colours, so the table reaches its
+  // 4096 entries again and again. Interlaced: the four passes.
+  GifPicture smooth = fullScreen(false);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) smooth.pixels[y * 320 + x] = static_cast<uint8_t>((x + y) / 8);
+  }
+  GifPicture full_table = fullScreen(false);
+  full_table.pixels = morvo::test::noisePixels(full_table.pixels.size(), 5);
   return {
       {"shipped", readFile(std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / "vok^49.gif")},
-      {"320x200_2colours", morvo::test::encodeWithGiflib(pictureOf(1, 320, 200, false))},
-      {"160x100_16colours_interlaced", morvo::test::encodeWithGiflib(pictureOf(4, 160, 100, true))},
-      {"320x200_256colours_noise", morvo::test::encodeWithGiflib(noise)},
+      {"smooth", morvo::test::encodeWithGiflib(smooth)},
+      {"full_table", morvo::test::encodeWithGiflib(full_table)},
+      {"interlaced", morvo::test::encodeWithGiflib(fullScreen(true))},
   };
 }
 
-void decodeWithMorvo(benchmark::State& state, const std::vector<uint8_t>& file) {
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void decodePicture(benchmark::State& state, const std::vector<uint8_t>& file) {
   // Where the emulated PC finds its picture during the benchmark.
   const morvo::test::ScratchDirectory directory("bench-gif");
   {
@@ -60,48 +74,42 @@ void decodeWithMorvo(benchmark::State& state, const std::vector<uint8_t>& file) 
   config.start_seconds = 12 * 3600;
   config.current_directory = directory.path;
   morvo::machine::Machine machine(config);
+  double ours_s = 0;
+  double giflib_s = 0;
   for (auto _ : state) {
+    const Clock::time_point ours = Clock::now();
     const morvo::platform::EndReason reason = morvo::platform::runProgram(machine, [] {
       morvo::gif::resetGifState();
       morvo::platform::setMode(morvo::platform::kMode13h);
       morvo::gif::showGifPicture();
     });
-    if (reason != morvo::platform::EndReason::normal) {
-      state.SkipWithError("the picture step did not end normally");
-      break;
-    }
     benchmark::DoNotOptimize(machine.vga().windowByte(0));
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(file.size()));
-}
-
-void decodeWithGiflib(benchmark::State& state, const std::vector<uint8_t>& file) {
-  for (auto _ : state) {
+    const double ours_iteration_s = secondsSince(ours);
+    const Clock::time_point theirs = Clock::now();
     const morvo::test::GiflibPicture picture = morvo::test::decodeWithGiflib(file);
-    if (!picture.ok) {
-      state.SkipWithError("giflib could not decode the file");
+    benchmark::DoNotOptimize(picture.raster.data());
+    giflib_s += secondsSince(theirs);
+    if (reason != morvo::platform::EndReason::normal || !picture.ok) {
+      state.SkipWithError("a decoder did not take the picture");
       break;
     }
-    benchmark::DoNotOptimize(picture.raster.data());
+    state.SetIterationTime(ours_iteration_s);
+    ours_s += ours_iteration_s;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(file.size()));
+  state.counters["x_giflib"] = giflib_s / ours_s;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Registered before the run starts: the files are made once.
+const bool registered = [] {
   static const std::vector<NamedFile> files = benchmarkFiles();
   for (const NamedFile& file : files) {
-    benchmark::RegisterBenchmark(("morvo/" + file.name).c_str(), decodeWithMorvo, file.bytes)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("giflib/" + file.name).c_str(), decodeWithGiflib, file.bytes)
+    benchmark::RegisterBenchmark(("decodePicture/" + file.name).c_str(), decodePicture, file.bytes)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+  return true;
+}();
+
+}  // namespace

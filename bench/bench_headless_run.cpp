@@ -1,17 +1,26 @@
-// A whole headless run of the presentation against its emulated length.
+// Whole headless runs of the presentation with the shipped files, as
+// `--headless --keys 40:Enter` makes them: emulated seconds run per host
+// second, with a trace only, with neither trace nor capture, and with both.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <memory>
+#include <string>
+
 #include "app/presentation.hpp"
+#include "host/capture_recorder.hpp"
+#include "host/headless_host.hpp"
+#include "host/trace_writer.hpp"
 #include "machine/machine.hpp"
 #include "platform/program.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 namespace {
 
-struct Silent : morvo::machine::Frontend {
-  void refresh(morvo::machine::Machine&) override {}
-};
+enum class Outputs { trace, none, capture_and_trace };
 
-void BM_HeadlessPresentation(benchmark::State& state) {
+void headlessRun(benchmark::State& state, Outputs outputs) {
+  const morvo::test::ScratchDirectory scratch("bench-run");
   morvo::platform::setMessageSink([](const std::string&) {});
   double emulated_s = 0;
   for (auto _ : state) {
@@ -19,19 +28,38 @@ void BM_HeadlessPresentation(benchmark::State& state) {
     config.start_seconds = 12 * 3600;
     config.current_directory = MORVO_SOURCE_DIR "/assets";
     config.environment = {"BLASTER=A220 I7 D1 H5 T6"};
-    config.speed = static_cast<double>(state.range(0));
+    config.keys = {{40 * morvo::machine::kNanosecondsPerSecond, {13, 0}}};
     morvo::machine::Machine pc(config);
-    Silent frontend;
-    pc.setFrontend(&frontend);
+    morvo::host::TraceWriter trace;
+    if (outputs != Outputs::none) {
+      if (!trace.open((scratch.path / "trace.jsonl").string())) {
+        state.SkipWithError("the trace cannot be written");
+        break;
+      }
+      pc.setTrace(&trace);
+    }
+    morvo::host::HeadlessHost headless;
+    std::unique_ptr<morvo::host::CaptureRecorder> capture;
+    if (outputs == Outputs::capture_and_trace) {
+      const std::filesystem::path directory = scratch.path / "capture";
+      morvo::host::CaptureRecorder::makeDirectory(directory);
+      capture = std::make_unique<morvo::host::CaptureRecorder>(directory, headless);
+    }
+    pc.setFrontend(capture ? static_cast<morvo::machine::Frontend*>(capture.get()) : &headless);
     benchmark::DoNotOptimize(morvo::app::runPresentation(pc));
+    pc.setFrontend(nullptr);
+    if (capture) capture->finish();
+    trace.close();
     emulated_s += morvo::machine::toSeconds(pc.now());
   }
-  state.counters["emulated_s_per_run"] = emulated_s / static_cast<double>(state.iterations());
-  // How many emulated seconds one wall-clock second runs.
-  state.counters["emulated_s"] = benchmark::Counter(emulated_s, benchmark::Counter::kIsRate);
+  state.counters["emulated_s"] = emulated_s / static_cast<double>(state.iterations());
+  // How many times its emulated length the run goes in host time.
+  state.counters["x_emulated"] = benchmark::Counter(emulated_s, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_HeadlessPresentation)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(headlessRun, trace_only, Outputs::trace)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(headlessRun, no_trace_or_capture, Outputs::none)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(headlessRun, capture_and_trace, Outputs::capture_and_trace)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

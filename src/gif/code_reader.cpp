@@ -1,5 +1,6 @@
 #include "gif/code_reader.hpp"
 
+#include <bit>
 #include <string>
 
 #include "gif/gif_state.hpp"
@@ -8,6 +9,17 @@
 #include "platform/strings.hpp"
 
 namespace morvo::gif {
+
+namespace {
+
+// A byte divided by an entry of `divisorTable`: every entry is a power of
+// two, so the quotient of a non-negative byte is the byte shifted right by
+// the entry's trailing zero bits, with no division to wait for.
+int32_t dividedByTableEntry(int16_t byte, int16_t divisor) {
+  return byte >> std::countr_zero(static_cast<uint16_t>(divisor));
+}
+
+}  // namespace
 
 void fillCodeTables() {
   CodeReader& reader = gifState.reader;
@@ -39,7 +51,8 @@ int16_t readCode() {
     reader.currentByte = readBlockByte();
     reader.bitsLeft = 8;
   }
-  reader.codeAccumulator = reader.currentByte / reader.divisorTable[reader.bitsLeft];
+  reader.codeAccumulator =
+      dividedByTableEntry(reader.currentByte, reader.divisorTable[reader.bitsLeft]);
   while (reader.bitsLeft < lzw.codeSize) {
     reader.currentByte = readBlockByte();
     reader.codeAccumulator |= reader.currentByte * reader.powerTable[reader.bitsLeft];

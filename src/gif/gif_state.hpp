@@ -64,13 +64,10 @@ struct LzwState {
   int16_t codeSize = 0;
   int16_t maxCode = 0;
   int16_t code = 0;
-  int16_t currentCode = 0;
   int16_t oldCode = 0;
   int16_t firstPixel = 0;
-  int16_t stackCount = 0;
   std::array<int16_t, kTableSize> prefix{};
   std::array<int16_t, kTableSize> suffix{};
-  std::array<int16_t, kTableSize> outputStack{};
 };
 
 struct PixelCursor {

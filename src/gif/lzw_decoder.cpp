@@ -19,13 +19,21 @@ void clearTable() {
   lzw.maxCode = lzw.startMaxCode;
 }
 
+// The string of one code, unwound through the table: the code being
+// unwound, and the pixel values met on the way, the last pixel pushed first.
+// Only the code being drawn needs them.
+struct OutputStack {
+  int16_t currentCode = 0;
+  int16_t stackCount = 0;
+  std::array<int16_t, kTableSize> outputStack;
+};
+
 // A malformed table can chain without end; a string longer than the stack
 // ends the decoding instead.
-bool push(int16_t value) {
-  LzwState& lzw = gifState.lzw;
-  if (lzw.stackCount >= kTableSize) return false;
-  lzw.outputStack[static_cast<std::size_t>(lzw.stackCount)] = value;
-  ++lzw.stackCount;
+bool push(OutputStack& unwound, int16_t value) {
+  if (unwound.stackCount >= kTableSize) return false;
+  unwound.outputStack[static_cast<std::size_t>(unwound.stackCount)] = value;
+  ++unwound.stackCount;
   return true;
 }
 
@@ -33,22 +41,23 @@ bool push(int16_t value) {
 // implies. False when the code cannot be decoded, which ends the decoding.
 bool drawCode() {
   LzwState& lzw = gifState.lzw;
-  lzw.currentCode = lzw.code;
-  lzw.stackCount = 0;
+  OutputStack unwound;
+  unwound.currentCode = lzw.code;
+  unwound.stackCount = 0;
   if (lzw.code > lzw.nextCode) return false;
   if (lzw.code == lzw.nextCode) {
-    lzw.currentCode = lzw.oldCode;
-    if (!push(lzw.firstPixel)) return false;
+    unwound.currentCode = lzw.oldCode;
+    if (!push(unwound, lzw.firstPixel)) return false;
   }
-  while (lzw.currentCode >= lzw.firstFreeCode) {
-    const auto entry = static_cast<std::size_t>(lzw.currentCode);
-    if (!push(lzw.suffix[entry])) return false;
-    lzw.currentCode = lzw.prefix[entry];
+  while (unwound.currentCode >= lzw.firstFreeCode) {
+    const auto entry = static_cast<std::size_t>(unwound.currentCode);
+    if (!push(unwound, lzw.suffix[entry])) return false;
+    unwound.currentCode = lzw.prefix[entry];
   }
-  lzw.firstPixel = lzw.currentCode;
+  lzw.firstPixel = unwound.currentCode;
   putPixel(lzw.firstPixel);
-  for (int16_t i = static_cast<int16_t>(lzw.stackCount - 1); i >= 0; --i) {
-    putPixel(lzw.outputStack[static_cast<std::size_t>(i)]);
+  for (int16_t i = static_cast<int16_t>(unwound.stackCount - 1); i >= 0; --i) {
+    putPixel(unwound.outputStack[static_cast<std::size_t>(i)]);
   }
   if (lzw.nextCode < kTableSize) {
     const auto entry = static_cast<std::size_t>(lzw.nextCode);
@@ -104,7 +113,6 @@ void decodeImage() {
     if (codeFollowsClear) {
       // The code after a clear is a pixel value as it stands: it is not
       // looked up and adds no entry, since there is no previous string.
-      lzw.currentCode = lzw.code;
       lzw.oldCode = lzw.code;
       lzw.firstPixel = lzw.code;
       putPixel(lzw.firstPixel);

@@ -1,19 +1,15 @@
 #include "host/capture_recorder.hpp"
 
+#include <algorithm>
+
 #include "host/png_writer.hpp"
 #include "host/wav_file.hpp"
 #include "machine/machine.hpp"
 
 namespace morvo::host {
 
-CaptureRecorder::CaptureRecorder(std::filesystem::path directory, machine::Frontend& inner)
-    : FrontendWrapper(inner), directory_(std::move(directory)), ready_(makeDirectory(directory_)) {}
-
-bool CaptureRecorder::makeDirectory(const std::filesystem::path& directory) {
-  std::error_code ec;
-  std::filesystem::create_directories(directory / "frames", ec);
-  return !ec && std::filesystem::is_directory(directory / "frames", ec);
-}
+CaptureRecorder::CaptureRecorder(CaptureDirectory directory, machine::Frontend& inner)
+    : FrontendWrapper(inner), directory_(std::move(directory)) {}
 
 CaptureRecorder::~CaptureRecorder() {
   finish();
@@ -41,7 +37,7 @@ void CaptureRecorder::audio(machine::Machine& machine, const uint8_t* bytes, std
 }
 
 void CaptureRecorder::frame(const machine::Machine& machine) {
-  if (!ready_ || !picture_.update(machine.vga())) return;
+  if (failed_ || !picture_.update(machine.vga())) return;
   const std::vector<uint8_t>& rgb = picture_.rgb();
   const int width = picture_.width();
   const int height = picture_.height();
@@ -55,7 +51,12 @@ void CaptureRecorder::frame(const machine::Machine& machine) {
   } else {
     std::snprintf(name, sizeof name, "%08lld-%d.png", static_cast<long long>(ms), same_ms_count_);
   }
-  writePng(directory_ / "frames" / name, rgb, width, height);
+  const std::filesystem::path path = directory_.frames() / name;
+  std::string error;
+  if (!writePng(path, rgb, width, height, error)) {
+    fail(path, error);
+    return;
+  }
   last_rgb_ = rgb;
   last_width_ = width;
   last_height_ = height;
@@ -63,32 +64,60 @@ void CaptureRecorder::frame(const machine::Machine& machine) {
 
 void CaptureRecorder::writeAudio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
                                  int channels) {
-  if (!ready_ || count == 0) return;
-  if (!wav_) {
-    wav_ = std::fopen((directory_ / "audio.wav").c_str(), "wb");
-    if (!wav_) return;
+  if (failed_ || count == 0) return;
+  if (!wav_.isOpen()) {
+    if (!wav_.open(directory_.audio())) {
+      fail(wav_.path(), wav_.failure());
+      return;
+    }
     wav_rate_hz_ = rate_hz;
     wav_channels_ = channels;
-    writeWavHeader();
+    const auto h = wavHeader({wav_rate_hz_, wav_channels_}, 0);
+    if (!wav_.write(h.data(), h.size())) {
+      fail(wav_.path(), wav_.failure());
+      return;
+    }
   }
-  std::fwrite(bytes, 1, count, wav_);
+  if (!wav_.write(bytes, count)) {
+    fail(wav_.path(), wav_.failure());
+    return;
+  }
   wav_bytes_ += count;
 }
 
-void CaptureRecorder::writeWavHeader() {
+void CaptureRecorder::sync() {
+  if (failed_ || !wav_.isOpen()) return;
   const auto h = wavHeader({wav_rate_hz_, wav_channels_}, static_cast<uint32_t>(wav_bytes_));
-  std::fseek(wav_, 0, SEEK_SET);
-  std::fwrite(h.data(), 1, h.size(), wav_);
-  std::fseek(wav_, 0, SEEK_END);
+  if (!wav_.writeAt(0, h.data(), h.size())) fail(wav_.path(), wav_.failure());
+}
+
+void CaptureRecorder::fail(const std::filesystem::path& file, const std::string& reason) {
+  if (failed_) return;
+  failed_ = true;
+  reportOutputFailure("capture", file, reason);
+  closeWav();
+}
+
+void CaptureRecorder::closeWav() {
+  if (!wav_.isOpen()) return;
+  // What reached the file stays a WAV file: its header counts the samples
+  // that were written, even when the capture stopped at a failure.
+  wav_bytes_ = std::max<uint64_t>(wav_.written(), kWavHeaderBytes) - kWavHeaderBytes;
+  const auto h = wavHeader({wav_rate_hz_, wav_channels_}, static_cast<uint32_t>(wav_bytes_));
+  wav_.writeAt(0, h.data(), h.size());
+  // An odd-sized data chunk is padded to keep the RIFF structure valid.
+  if (wav_bytes_ % 2) wav_.write("", 1);
+  wav_.close();
 }
 
 void CaptureRecorder::finish() {
-  if (!wav_) return;
-  writeWavHeader();
-  // An odd-sized data chunk is padded to keep the RIFF structure valid.
-  if (wav_bytes_ % 2) std::fputc(0, wav_);
-  std::fclose(wav_);
-  wav_ = nullptr;
+  if (!wav_.isOpen() || failed_) return;
+  if (!wav_.flush()) {
+    fail(wav_.path(), wav_.failure());
+    return;
+  }
+  closeWav();
+  if (wav_.failed()) fail(wav_.path(), wav_.failure());
 }
 
 }  // namespace morvo::host

@@ -19,6 +19,7 @@ class FrontendWrapper : public machine::Frontend {
              int channels) override {
     inner_.audio(machine, bytes, count, rate_hz, channels);
   }
+  void waitingForInput(machine::Machine& machine) override { inner_.waitingForInput(machine); }
 
  private:
   machine::Frontend& inner_;

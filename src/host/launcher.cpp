@@ -3,12 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
+#include "app/intro_sequence.hpp"
 #include "app/presentation.hpp"
+#include "gif/gif_state.hpp"
+#include "host/capture_directory.hpp"
 #include "host/capture_recorder.hpp"
+#include "host/exit_status.hpp"
 #include "host/headless_host.hpp"
 #include "host/machine_setup.hpp"
 #include "host/options.hpp"
+#include "host/output_paths.hpp"
+#include "host/run_watch.hpp"
+#include "host/stop_signals.hpp"
 #include "host/trace_writer.hpp"
 #include "machine/machine.hpp"
 
@@ -39,24 +47,62 @@ struct Frontends {
     if (capture) return *capture;
     return *host;
   }
+  void sync() {
+    if (capture) capture->sync();
+  }
   // False when the recording could not be written.
   bool finish(machine::Nanoseconds end_ns) {
     if (capture) capture->finish();
     return !recording || recording->finish(end_ns);
   }
+  bool captureFailed() const { return capture && capture->failed(); }
 };
 
-bool addCapture(Frontends& frontends, const std::string& directory) {
-  frontends.capture = std::make_unique<CaptureRecorder>(directory, *frontends.host);
-  if (frontends.capture->ready()) return true;
-  frontends.capture.reset();
-  return false;
+// Registers the files a capture into `directory` writes; false (with the
+// reason) when one of them is a file the run reads or writes already.
+bool addCaptureOutputs(OutputPaths& paths, const std::string& what,
+                       const std::filesystem::path& directory, std::string& error) {
+  for (const std::filesystem::path& file : CaptureDirectory::filesIn(directory)) {
+    if (!paths.addOutput(what, file, error)) return false;
+  }
+  return true;
+}
+
+// Gathers the files the run reads and writes; false (with the reason) when
+// an output is one of the files read or written already.
+bool checkOutputPaths(const HostOptions& options, const std::filesystem::path& current_directory,
+                      OutputPaths& paths, std::string& error) {
+  paths.addInput("the sound", current_directory / app::kSoundFile);
+  paths.addInput("the picture", current_directory / gif::kPictureFileName);
+  if (options.stdin_file == "-") {
+    paths.addStandardInput("--stdin");
+  } else if (!options.stdin_file.empty()) {
+    paths.addInput("--stdin", options.stdin_file);
+  }
+  if (!options.trace_file.empty() && !paths.addOutput("--trace", options.trace_file, error)) {
+    return false;
+  }
+  if (!options.capture_dir.empty() &&
+      !addCaptureOutputs(paths, "--capture", options.capture_dir, error)) {
+    return false;
+  }
+  return options.record.file.empty() || paths.addOutput("--record", options.record.file, error);
+}
+
+// The capture the no-window fallback writes where the person can find what
+// the window would have shown; nothing, with the reason, when it cannot.
+std::optional<CaptureDirectory> fallbackCapture(OutputPaths& paths,
+                                                const std::filesystem::path& directory,
+                                                std::string& error) {
+  if (!addCaptureOutputs(paths, "the capture", directory, error)) return std::nullopt;
+  return CaptureDirectory::claim(directory, error);
 }
 
 // The window host when one is wanted and can be opened; else the headless
-// host, which without a capture of its own writes one where the person can
-// find what the window would have shown.
-Frontends chooseFrontends(const HostOptions& options, const WindowOpener& openWindow) {
+// host, which without a capture of its own writes one in the current
+// directory.
+Frontends chooseFrontends(const HostOptions& options, const WindowOpener& openWindow,
+                          std::optional<CaptureDirectory> capture, OutputPaths& paths) {
   Frontends frontends;
   std::string reason;
   if (!options.headless) frontends.host = openWindow(options, reason);
@@ -64,13 +110,20 @@ Frontends chooseFrontends(const HostOptions& options, const WindowOpener& openWi
   frontends.headless = !frontends.host;
   if (frontends.headless) frontends.host = std::make_unique<HeadlessHost>();
 
-  const std::string capture_dir =
-      options.capture_dir.empty() && fell_back ? kFallbackCaptureDirectory : options.capture_dir;
-  const bool captured = !capture_dir.empty() && addCapture(frontends, capture_dir);
   if (fell_back) {
-    std::fprintf(stderr, "morvo: no window could be opened (%s); running headless, %s %s/\n",
-                 reason.c_str(), captured ? "capture in" : "no capture: cannot write",
-                 capture_dir.c_str());
+    std::string refusal;
+    if (!capture) {
+      std::error_code ec;
+      capture =
+          fallbackCapture(paths, std::filesystem::absolute(kFallbackCaptureDirectory, ec), refusal);
+    }
+    const std::string where =
+        capture ? "capture in " + capture->path().string() + "/" : "no capture: " + refusal;
+    std::fprintf(stderr, "morvo: no window could be opened (%s); running headless, %s\n",
+                 reason.c_str(), where.c_str());
+  }
+  if (capture) {
+    frontends.capture = std::make_unique<CaptureRecorder>(std::move(*capture), *frontends.host);
   }
   return frontends;
 }
@@ -89,12 +142,13 @@ RecordRun recordRun(const HostOptions& options, bool headless) {
 
 int launch(const std::vector<std::string>& args, char** environment, const WindowOpener& openWindow,
            const Recorder& recorder) {
+  catchStopSignals();
   std::string error;
   const auto parsed = parseOptions(args, error);
   if (!parsed) return usageError(error);
   const HostOptions& options = *parsed;
   if (options.help) {
-    std::fputs(helpText().c_str(), stdout);
+    std::fputs((helpText() + exitStatusText()).c_str(), stdout);
     return 0;
   }
   if (options.version) {
@@ -108,34 +162,54 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
     if (!problem.empty()) return usageError("--record: " + problem);
   }
 
+  // Every option and every output path is checked before any output is
+  // opened, so that a refused run leaves every file as it was.
   const auto config = machineConfig(options, environment, error);
   if (!config) return usageError(error);
+  OutputPaths paths;
+  if (!checkOutputPaths(options, config->current_directory, paths, error)) {
+    return usageError(error);
+  }
   machine::Machine pc(*config);
   if (!options.stdin_file.empty() && !pc.standardInput().redirectFrom(options.stdin_file)) {
     return usageError("--stdin: cannot read " + options.stdin_file);
   }
+  std::optional<CaptureDirectory> capture;
+  if (!options.capture_dir.empty()) {
+    capture = CaptureDirectory::claim(options.capture_dir, error);
+    if (!capture) return usageError("--capture: " + error);
+  }
+  // The trace is opened last: opening it empties it.
   TraceWriter trace;
   if (!options.trace_file.empty()) {
     if (!trace.open(options.trace_file))
       return usageError("--trace: cannot write " + options.trace_file);
     pc.setTrace(&trace);
   }
-  if (!options.capture_dir.empty() && !CaptureRecorder::makeDirectory(options.capture_dir)) {
-    return usageError("--capture: cannot write to " + options.capture_dir);
-  }
-  Frontends frontends = chooseFrontends(options, openWindow);
+  Frontends frontends = chooseFrontends(options, openWindow, std::move(capture), paths);
   if (recording) {
     frontends.recording =
         recorder.start(recordRun(options, frontends.headless), frontends.outermost(), error);
     if (!frontends.recording) return usageError("--record: " + error);
   }
+  RunWatch watch(frontends.outermost(), [&] {
+    trace.sync();
+    frontends.sync();
+  });
 
-  pc.setFrontend(&frontends.outermost());
-  int exit_code = platform::exitCodeFor(app::runPresentation(pc));
+  pc.setFrontend(&watch);
+  const platform::EndReason reason = app::runPresentation(pc);
   pc.setFrontend(nullptr);
-  if (!frontends.finish(pc.now()) && exit_code == 0) exit_code = kWriteErrorExitCode;
+  const bool recorded = frontends.finish(pc.now());
   trace.close();
-  return exit_code;
+  if (reason == platform::EndReason::signal) {
+    std::fprintf(stderr, "morvo: stopped by %s; the outputs are finished\n",
+                 signalName(caughtStopSignal()).c_str());
+  } else if (reason == platform::EndReason::displayLost) {
+    std::fprintf(stderr, "morvo: the display was lost; the outputs are finished\n");
+  }
+  return exitStatusFor(reason, caughtStopSignal(),
+                       trace.failed() || frontends.captureFailed() || !recorded);
 }
 
 }  // namespace morvo::host

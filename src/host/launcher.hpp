@@ -10,18 +10,12 @@
 
 namespace morvo::host {
 
-// Exit status for a host option that cannot be used.
-inline constexpr int kUsageExitCode = 64;
-
 struct HostOptions;
 
 // Opens the window host for `options`; nothing (with the reason in `error`)
 // when no window can be opened. The host that has a window supplies it.
 using WindowOpener = std::function<std::unique_ptr<machine::Frontend>(const HostOptions& options,
                                                                       std::string& error)>;
-
-// Exit status for an output that could not be written.
-inline constexpr int kWriteErrorExitCode = 74;
 
 // Runs morvo with the command line `args` (without the program name) and
 // the host environment `environment`; returns the process exit code. A host

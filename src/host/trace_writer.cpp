@@ -1,6 +1,7 @@
 #include "host/trace_writer.hpp"
 
 #include <cinttypes>
+#include <cstdio>
 
 namespace morvo::host {
 
@@ -26,16 +27,24 @@ TraceWriter::~TraceWriter() {
 }
 
 bool TraceWriter::open(const std::string& path) {
-  close();
-  file_ = std::fopen(path.c_str(), "w");
-  return file_ != nullptr;
+  return file_.open(path);
+}
+
+void TraceWriter::check(bool written) {
+  if (written || reported_) return;
+  reported_ = true;
+  reportOutputFailure("trace", file_);
+}
+
+void TraceWriter::sync() {
+  if (!file_.isOpen() || failed()) return;
+  check(file_.flush());
 }
 
 void TraceWriter::close() {
-  if (!file_) return;
+  if (!file_.isOpen()) return;
   flushPendingIn();
-  std::fclose(file_);
-  file_ = nullptr;
+  check(file_.close());
 }
 
 std::string TraceWriter::quoted(const std::string& text) {
@@ -57,18 +66,21 @@ std::string TraceWriter::quoted(const std::string& text) {
 }
 
 void TraceWriter::line(machine::Nanoseconds t, const char* ev, const std::string& fields) {
-  if (!file_) return;
+  if (!file_.isOpen() || failed()) return;
   flushPendingIn();
   write(t, ev, fields);
 }
 
 void TraceWriter::write(machine::Nanoseconds t, const char* ev, const std::string& fields) {
-  std::fprintf(file_, "{\"t\":%" PRId64 ".%06" PRId64 ",\"ev\":\"%s\"%s}\n", t / 1'000'000'000,
-               t % 1'000'000'000 / 1000, ev, fields.c_str());
+  char head[64];
+  std::snprintf(head, sizeof head, "{\"t\":%" PRId64 ".%06" PRId64 ",\"ev\":\"%s\"",
+                t / 1'000'000'000, t % 1'000'000'000 / 1000, ev);
+  const std::string text = head + fields + "}\n";
+  check(file_.write(text.data(), text.size()));
 }
 
 void TraceWriter::flushPendingIn() {
-  if (!in_pending_ || !file_) return;
+  if (!in_pending_ || !file_.isOpen() || failed()) return;
   in_pending_ = false;
   write(in_t_, "in",
         ",\"port\":" + hex(in_port_) + ",\"value\":" + hex(in_value_) +
@@ -102,7 +114,7 @@ void TraceWriter::out(machine::Nanoseconds t, uint16_t port, uint8_t value) {
 }
 
 void TraceWriter::in(machine::Nanoseconds t, uint16_t port, uint8_t value) {
-  if (!file_) return;
+  if (!file_.isOpen() || failed()) return;
   if (in_pending_ && in_port_ == port && in_value_ == value) {
     ++in_count_;
     return;
@@ -142,7 +154,7 @@ void TraceWriter::message(machine::Nanoseconds t, const std::string& text) {
 
 void TraceWriter::end(machine::Nanoseconds t, const std::string& reason) {
   line(t, "end", ",\"reason\":" + quoted(reason));
-  std::fflush(file_);
+  sync();
 }
 
 }  // namespace morvo::host

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "host/output_file.hpp"
 #include "machine/trace_sink.hpp"
 
 namespace morvo::host {
 
 // The event trace as JSON Lines. Consecutive reads of one port with one
-// value fold into one `in` event with their count.
+// value fold into one `in` event with their count. When the file cannot be
+// written, that is said once and the trace stops; the run goes on.
 class TraceWriter : public machine::TraceSink {
  public:
   TraceWriter() = default;
@@ -17,7 +18,12 @@ class TraceWriter : public machine::TraceSink {
   TraceWriter& operator=(const TraceWriter&) = delete;
 
   bool open(const std::string& path);
+  // Writes out what is buffered, so that a run killed outright leaves the
+  // trace whole up to here.
+  void sync();
   void close();
+  // True once a write or the close failed.
+  bool failed() const { return file_.failed(); }
 
   void start(machine::Nanoseconds t, const std::string& time_of_day) override;
   void mode(machine::Nanoseconds t, uint8_t mode) override;
@@ -40,8 +46,11 @@ class TraceWriter : public machine::TraceSink {
   void line(machine::Nanoseconds t, const char* ev, const std::string& fields);
   void write(machine::Nanoseconds t, const char* ev, const std::string& fields);
   void flushPendingIn();
+  // Says the first failure of the file once.
+  void check(bool written);
 
-  std::FILE* file_ = nullptr;
+  OutputFile file_;
+  bool reported_ = false;
   bool in_pending_ = false;
   machine::Nanoseconds in_t_ = 0;
   uint16_t in_port_ = 0;

@@ -29,13 +29,24 @@ uint8_t& Dma8237::pageOf(int channel) {
   return pages_[kPagePortOf[channel] - 0x80];
 }
 
+bool Dma8237::serves(const Controller& controller, const Channel& ch) const {
+  return (controller.command & kCommandDisable) == 0 && !ch.masked &&
+         (ch.mode & kModeTransferTypeMask) == kModeReadTransfer;
+}
+
+uint32_t Dma8237::cyclesToTerminalCount(int channel) const {
+  if (channel < 0 || channel >= kChannels) return 0;
+  const Controller& controller = controllers_[channel / 4];
+  const Channel& ch = controller.channels[channel % 4];
+  return serves(controller, ch) ? ch.current_count + 1u : 0;
+}
+
 Dma8237::Cycle Dma8237::transferToDevice(int channel) {
   if (channel < 0 || channel >= kChannels) return {};
   Controller& controller = controllers_[channel / 4];
   const int k = channel % 4;
   Channel& ch = controller.channels[k];
-  if ((controller.command & kCommandDisable) || ch.masked) return {};
-  if ((ch.mode & kModeTransferTypeMask) != kModeReadTransfer) return {};
+  if (!serves(controller, ch)) return {};
 
   Cycle cycle;
   const uint32_t page = pageOf(channel);
@@ -146,6 +157,11 @@ uint8_t Dma8237::readPort(uint16_t port) {
     return readRegister(controllers_[1], (port - kSecondControllerFirstPort) >> 1);
   }
   return 0xFF;
+}
+
+bool Dma8237::readIsSteady(uint16_t port) const {
+  return port == kFirstControllerFirstPort + kStatusOrCommand ||
+         port == kSecondControllerFirstPort + 2 * kStatusOrCommand;
 }
 
 void Dma8237::writePort(uint16_t port, uint8_t value) {

@@ -38,9 +38,15 @@ class Dma8237 : public PortDevice {
   // transfer (memory to device); at the terminal count the channel's status
   // bit is set and, without auto-initialisation, the channel masks itself.
   Cycle transferToDevice(int channel);
+  // The cycles that requests on `channel` will be served before its
+  // terminal count, that one included; 0 while the channel serves none.
+  uint32_t cyclesToTerminalCount(int channel) const;
 
   uint8_t readPort(uint16_t port) override;
   void writePort(uint16_t port, uint8_t value) override;
+  // The status registers: a read clears the terminal counts once. The word
+  // registers are not, their flip-flop turns at every read.
+  bool readIsSteady(uint16_t port) const override;
 
  private:
   struct Channel {
@@ -64,6 +70,7 @@ class Dma8237 : public PortDevice {
   uint8_t readWordRegister(Controller& controller, uint16_t value);
   void writeWordRegister(Controller& controller, uint16_t& base, uint16_t& current, uint8_t value);
   uint8_t& pageOf(int channel);
+  bool serves(const Controller& controller, const Channel& channel) const;
 
   Memory& memory_;
   std::array<Controller, 2> controllers_{};

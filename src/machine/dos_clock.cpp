@@ -17,6 +17,12 @@ int64_t pitCounts(Nanoseconds ns) {
   return seconds * kPitHz + rest * kPitHz / kNanosecondsPerSecond;
 }
 
+// The first nanosecond at which `pitCounts` reaches `counts`.
+Nanoseconds firstNanosecondOf(int64_t counts) {
+  return counts / kPitHz * kNanosecondsPerSecond +
+         (counts % kPitHz * kNanosecondsPerSecond + kPitHz - 1) / kPitHz;
+}
+
 }  // namespace
 
 DosClock::DosClock(double start_seconds) {
@@ -27,9 +33,7 @@ DosClock::DosClock(double start_seconds) {
   // in the last moments of the day stands at its last tick, not past
   // midnight.
   if (pitCounts(start_offset_ns_) / kCountsPerTick >= kTicksPerDay) {
-    const int64_t counts = (kTicksPerDay - 1) * kCountsPerTick;
-    start_offset_ns_ = counts / kPitHz * kNanosecondsPerSecond +
-                       (counts % kPitHz * kNanosecondsPerSecond + kPitHz - 1) / kPitHz;
+    start_offset_ns_ = firstNanosecondOf((kTicksPerDay - 1) * kCountsPerTick);
   }
 }
 
@@ -40,6 +44,13 @@ uint32_t DosClock::ticksAt(Nanoseconds t) const {
 
 TimeOfDay DosClock::timeAt(Nanoseconds t) const {
   return timeFromTicks(ticksAt(t));
+}
+
+DosClock::Tick DosClock::tickAt(Nanoseconds t) const {
+  const int64_t ticks = pitCounts(start_offset_ns_ + t) / kCountsPerTick;
+  const auto of_day = static_cast<uint32_t>(ticks % kTicksPerDay);
+  return {of_day, timeFromTicks(of_day),
+          firstNanosecondOf((ticks + 1) * kCountsPerTick) - start_offset_ns_};
 }
 
 TimeOfDay DosClock::timeFromTicks(uint32_t ticks) {

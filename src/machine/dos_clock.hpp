@@ -26,6 +26,16 @@ class DosClock {
   uint32_t ticksAt(Nanoseconds t) const;
   TimeOfDay timeAt(Nanoseconds t) const;
 
+  // The tick that emulated time `t` lies in: its count since midnight, its
+  // time of day, and the emulated time at which the next tick begins. Every
+  // reading before then gives the same.
+  struct Tick {
+    uint32_t ticks = 0;
+    TimeOfDay time;
+    Nanoseconds next_at = 0;
+  };
+  Tick tickAt(Nanoseconds t) const;
+
   static TimeOfDay timeFromTicks(uint32_t ticks);
 
  private:

@@ -26,10 +26,18 @@ class Frontend {
   // last of them now.
   virtual void audio(Machine& /*machine*/, const uint8_t* /*bytes*/, std::size_t /*count*/,
                      uint32_t /*rate_hz*/, int /*channels*/) {}
+  // A read of redirected standard input is waiting for its byte (on a
+  // pipe, a terminal): called now and then while it waits, and at once
+  // after a signal. The frontend may stop the run here.
+  virtual void waitingForInput(Machine& /*machine*/) {}
 };
 
-// Thrown by a frontend when the person closed the window: the run stops at
-// once, without the presentation's own ending.
-struct HostQuit {};
+// Thrown by a frontend to stop the run at once, without the presentation's
+// own ending: the person closed the window, the host was told to stop, or
+// the display went away.
+struct HostQuit {
+  enum class Cause { windowClosed, signal, displayLost };
+  Cause cause = Cause::windowClosed;
+};
 
 }  // namespace morvo::machine

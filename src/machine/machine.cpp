@@ -27,6 +27,9 @@ Machine::Machine(MachineConfig config)
                  sound_blaster_.get());
     addTimedDevice(sound_blaster_.get());
   }
+  stdin_.onWaiting([this] {
+    if (frontend_) frontend_->waitingForInput(*this);
+  });
   ports_.setTrace(trace_, &now_);
   next_refresh_ = refreshPeriod();
   scheduleNext();
@@ -51,9 +54,119 @@ void Machine::setTrace(TraceSink* trace) {
   ports_.setTrace(trace_, &now_);
 }
 
-void Machine::charge(Nanoseconds cost) {
-  now_ += cost;
-  if (now_ >= next_due_) runDue();
+const DosClock::Tick& Machine::currentTick() const {
+  if (now_ >= tick_.next_at) tick_ = clock_.tickAt(now_);
+  return tick_;
+}
+
+TimeOfDay Machine::timeOfDay() const {
+  return config_.fast_paths ? currentTick().time : clock_.timeAt(now_);
+}
+
+TimeOfDay Machine::readClock() {
+  if (!config_.fast_paths) {
+    const TimeOfDay time = clock_.timeAt(now_);
+    charge(costs_.clock_read_ns);
+    return time;
+  }
+  const DosClock::Tick& tick = currentTick();
+  const TimeOfDay time = tick.time;
+  looked({.clock = true,
+          .value = tick.ticks,
+          .cost_ns = costs_.clock_read_ns,
+          .steady_until = tick.next_at});
+  return time;
+}
+
+uint8_t Machine::readPort(uint16_t port) {
+  const uint8_t value = ports_.read(port);
+  if (config_.fast_paths && ports_.readIsSteady(port)) {
+    looked({.port = port,
+            .value = value,
+            .cost_ns = costs_.port_access_ns,
+            .steady_until = TimedDevice::kNever});
+  } else {
+    charge(costs_.port_access_ns);
+  }
+  return value;
+}
+
+void Machine::looked(Look look) {
+  now_ += look.cost_ns;
+  polls_.record(look);
+  if (now_ >= next_due_) {
+    polls_.eventHappened();
+    runDue();
+    return;
+  }
+  skipIdleRounds();
+}
+
+void Machine::skipIdleRounds() {
+  const std::span<const Look> cycle = polls_.repeating();
+  if (cycle.empty()) return;
+  Nanoseconds cycle_ns = 0;
+  Nanoseconds steady_until = TimedDevice::kNever;
+  for (const Look& look : cycle) {
+    cycle_ns += look.cost_ns;
+    steady_until = std::min(steady_until, look.steady_until);
+  }
+  // Whole runs of twelve looks, each look and the charge after it before the
+  // first moment that a look could see something else. Events before then
+  // change nothing that the looks see: each runs at its own time, inside the
+  // run that reaches it.
+  const auto cycles_a_run = static_cast<Nanoseconds>(IdlePolls::kLooks / cycle.size());
+  const Nanoseconds run_ns = cycle_ns * cycles_a_run;
+  for (;;) {
+    const Nanoseconds limit = std::min(steady_until, nextVisibleChangeAt());
+    if (limit - 1 - now_ < run_ns) return;
+    const Nanoseconds runs = (std::min(limit, next_due_) - 1 - now_) / run_ns;
+    if (runs > 0) {
+      skipCycles(cycle, cycle_ns, runs * cycles_a_run);
+    } else {
+      goThrough(cycle, cycles_a_run);
+    }
+  }
+}
+
+void Machine::skipCycles(std::span<const Look> cycle, Nanoseconds cycle_ns, Nanoseconds cycles) {
+  const auto reads =
+      std::count_if(cycle.begin(), cycle.end(), [](const Look& l) { return !l.clock; });
+  if (trace_ == &null_trace_ || reads == 0) {
+    now_ += cycles * cycle_ns;
+    return;
+  }
+  // One read a cycle: evenly spaced, so the trace may take them at once.
+  if (reads == 1) {
+    Nanoseconds offset = 0;
+    for (const Look& look : cycle) {
+      if (!look.clock) {
+        trace_->inRepeated(now_ + offset, cycle_ns, look.port, static_cast<uint8_t>(look.value),
+                           static_cast<uint64_t>(cycles));
+      }
+      offset += look.cost_ns;
+    }
+    now_ += cycles * cycle_ns;
+    return;
+  }
+  goThrough(cycle, cycles);
+}
+
+void Machine::goThrough(std::span<const Look> cycle, Nanoseconds cycles) {
+  for (Nanoseconds c = 0; c < cycles; ++c) {
+    for (const Look& look : cycle) {
+      if (!look.clock) trace_->in(now_, look.port, static_cast<uint8_t>(look.value));
+      now_ += look.cost_ns;
+      if (now_ >= next_due_) runDue();
+    }
+  }
+}
+
+Nanoseconds Machine::nextVisibleChangeAt() const {
+  Nanoseconds change = TimedDevice::kNever;
+  for (const TimedDevice* device : devices_)
+    change = std::min(change, device->nextVisibleChangeAt());
+  return change;
 }
 
 Nanoseconds Machine::refreshPeriod() const {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "machine/dos_environment.hpp"
 #include "machine/emulated_time.hpp"
 #include "machine/frontend.hpp"
+#include "machine/idle_polls.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/memory.hpp"
 #include "machine/pic_8259.hpp"
@@ -35,6 +37,11 @@ struct MachineConfig {
   uint16_t sb_port = 0x220;
   int sb_dma = 1;
   std::vector<KeySchedule::Entry> keys;
+  // Shortcuts that give the same run in less host time: clock readings from
+  // the tick they lie in, busy waits crossed in one step, blocks moved row by
+  // row, files read in large blocks. Off, every service takes its plain
+  // path, so that tests can compare the two.
+  bool fast_paths = true;
 };
 
 // The emulated PC: one clock, the port bus and memory, and the devices on
@@ -48,8 +55,20 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   Nanoseconds now() const { return now_; }
-  void charge(Nanoseconds cost);
+  void charge(Nanoseconds cost) {
+    polls_.forget();
+    now_ += cost;
+    if (now_ >= next_due_) runDue();
+  }
   const Costs& costs() const { return costs_; }
+  bool fastPaths() const { return config_.fast_paths; }
+
+  // A clock reading and a port read, each charging its cost. When the same
+  // few of them repeat with nothing else done in between, emulated time
+  // moves over further rounds of them in one step, up to the moment one of
+  // them could give another value, charged and traced as round by round.
+  TimeOfDay readClock();
+  uint8_t readPort(uint16_t port);
 
   PortBus& ports() { return ports_; }
   Memory& memory() { return memory_; }
@@ -67,7 +86,7 @@ class Machine {
   TraceSink& trace() { return *trace_; }
 
   // The time of day on the DOS clock now.
-  TimeOfDay timeOfDay() const { return clock_.timeAt(now_); }
+  TimeOfDay timeOfDay() const;
   // True when a key can still be read: one waits in the buffer, one is
   // scripted for later, or a person sits at the keyboard.
   bool keyMayArrive() const;
@@ -86,6 +105,12 @@ class Machine {
   void runDue();
   void scheduleNext();
   Nanoseconds refreshPeriod() const;
+  const DosClock::Tick& currentTick() const;
+  void looked(Look look);
+  void skipIdleRounds();
+  void skipCycles(std::span<const Look> cycle, Nanoseconds cycle_ns, Nanoseconds cycles);
+  void goThrough(std::span<const Look> cycle, Nanoseconds cycles);
+  Nanoseconds nextVisibleChangeAt() const;
 
   MachineConfig config_;
   Costs costs_;
@@ -98,6 +123,8 @@ class Machine {
   KeyboardBuffer keyboard_;
   KeySchedule key_schedule_;
   DosClock clock_;
+  mutable DosClock::Tick tick_;  // the tick of the last reading
+  IdlePolls polls_;
   DosEnvironment environment_;
   StandardInput stdin_;
   Dma8237 dma_;

@@ -22,6 +22,11 @@ uint8_t PortBus::read(uint16_t port) {
   return value;
 }
 
+bool PortBus::readIsSteady(uint16_t port) const {
+  const PortDevice* device = deviceAt(port);
+  return !device || device->readIsSteady(port);
+}
+
 void PortBus::write(uint16_t port, uint8_t value) {
   if (trace_) trace_->out(clock_ ? *clock_ : 0, port, value);
   if (PortDevice* device = deviceAt(port)) device->writePort(port, value);

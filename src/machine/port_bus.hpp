@@ -15,6 +15,10 @@ class PortDevice {
   virtual ~PortDevice() = default;
   virtual uint8_t readPort(uint16_t port) = 0;
   virtual void writePort(uint16_t port, uint8_t value) = 0;
+  // True when reading `port` again right away gives the same value and
+  // leaves the device as the first read left it, until a write or the
+  // device's next timed event: a busy wait on it may be skipped over.
+  virtual bool readIsSteady(uint16_t /*port*/) const { return false; }
 };
 
 // The ISA I/O bus: devices claim port ranges; a read that no device claims
@@ -25,6 +29,8 @@ class PortBus {
 
   uint8_t read(uint16_t port);
   void write(uint16_t port, uint8_t value);
+  // A port no device claims always floats high.
+  bool readIsSteady(uint16_t port) const;
 
   // Port accesses are traced with the time that `clock` points at.
   void setTrace(TraceSink* trace, const Nanoseconds* clock) {

@@ -191,6 +191,22 @@ Nanoseconds SoundBlaster::nextEventAt() const {
   return ready_at_ < next_sample_at_ ? ready_at_ : next_sample_at_;
 }
 
+Nanoseconds SoundBlaster::nextVisibleChangeAt() const {
+  if (transfer_ == Transfer::none) return ready_at_;
+  const auto sampleAfter = [this](uint32_t samples) {
+    return next_sample_at_ + static_cast<Nanoseconds>(samples) * sample_period_ns_;
+  };
+  Nanoseconds change = std::min(ready_at_, sampleAfter(bytes_left_ - 1));
+  // A byte channel is asked once a sample; a word channel's pairs are not
+  // worked out ahead.
+  if (wiring_.dma_channel >= 4 || fetched_next_ != fetched_count_) {
+    return std::min(change, next_sample_at_);
+  }
+  const uint32_t cycles = dma_.cyclesToTerminalCount(wiring_.dma_channel);
+  if (cycles > 0) change = std::min(change, sampleAfter(cycles - 1));
+  return change;
+}
+
 void SoundBlaster::runUntil(Nanoseconds now) {
   if (ready_at_ <= now) {
     ready_at_ = kNever;

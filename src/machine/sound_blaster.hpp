@@ -46,9 +46,15 @@ class SoundBlaster : public PortDevice, public TimedDevice {
 
   uint8_t readPort(uint16_t port) override;
   void writePort(uint16_t port, uint8_t value) override;
+  // Reads take the data byte or the interrupt once; only writes and timed
+  // events change what they give after that.
+  bool readIsSteady(uint16_t /*port*/) const override { return true; }
 
   Nanoseconds nextEventAt() const override;
   void runUntil(Nanoseconds now) override;
+  // The reset answer, the DMA controller's terminal count and the end of
+  // the transfer; a sample played between them changes no steady port.
+  Nanoseconds nextVisibleChangeAt() const override;
 
  private:
   enum class Transfer { none, single_cycle, high_speed };

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <cstdio>
-#include <memory>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace morvo::machine {
@@ -10,22 +12,32 @@ namespace morvo::machine {
 class StandardInput {
  public:
   StandardInput() = default;
+  ~StandardInput();
+  StandardInput(const StandardInput&) = delete;
+  StandardInput& operator=(const StandardInput&) = delete;
+
   // Redirected from `path`, or from the host's standard input for "-".
   // Returns false when the file cannot be opened or is a directory.
   bool redirectFrom(const std::string& path);
 
-  bool redirected() const { return redirected_; }
-  // The next byte, or -1 at the end of the input.
+  bool redirected() const { return descriptor_ >= 0; }
+  // The next byte, or -1 at the end of the input. While a read waits for
+  // its byte (on a pipe, a terminal), `waiting` is called now and then, and
+  // at once after a signal; it may throw to stop the run.
   int readByte();
+  void onWaiting(std::function<void()> waiting) { waiting_ = std::move(waiting); }
 
  private:
-  struct Closer {
-    void operator()(std::FILE* f) const {
-      if (f && f != stdin) std::fclose(f);
-    }
-  };
-  bool redirected_ = false;
-  std::unique_ptr<std::FILE, Closer> file_;
+  // Waits until the input can be read; false when `waiting` should be
+  // called first.
+  bool readable() const;
+
+  int descriptor_ = -1;
+  bool owned_ = false;
+  std::array<uint8_t, 4096> buffer_{};
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+  std::function<void()> waiting_;
 };
 
 }  // namespace morvo::machine

@@ -16,6 +16,11 @@ class TimedDevice {
   virtual ~TimedDevice() = default;
   virtual Nanoseconds nextEventAt() const = 0;
   virtual void runUntil(Nanoseconds now) = 0;
+  // The next event at which the device may change what a steady read of
+  // one of its ports gives or does (see `PortDevice::readIsSteady`). Events
+  // before it only move the device on inside, so a busy wait on steady
+  // ports may be crossed over them, each still run at its own time.
+  virtual Nanoseconds nextVisibleChangeAt() const { return nextEventAt(); }
 };
 
 }  // namespace morvo::machine

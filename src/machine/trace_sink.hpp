@@ -20,6 +20,14 @@ class TraceSink {
                      const std::string& /*text*/, bool /*line_end*/) {}
   virtual void out(Nanoseconds, uint16_t /*port*/, uint8_t /*value*/) {}
   virtual void in(Nanoseconds, uint16_t /*port*/, uint8_t /*value*/) {}
+  // `count` reads of one port with one value, the first at `first`, one
+  // every `every_ns`, nothing else in between.
+  virtual void inRepeated(Nanoseconds first, Nanoseconds every_ns, uint16_t port, uint8_t value,
+                          uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+      in(first + static_cast<Nanoseconds>(i) * every_ns, port, value);
+    }
+  }
   virtual void open(Nanoseconds, const std::string& /*name*/, int /*number*/) {}
   virtual void block(Nanoseconds, int /*step*/, int /*x*/, int /*y*/, float /*clock1*/,
                      float /*clock2*/) {}

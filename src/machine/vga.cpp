@@ -1,6 +1,7 @@
 #include "machine/vga.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "machine/bios_font.hpp"
@@ -74,8 +75,29 @@ void Vga::setPixel(int x, int y, uint8_t colour) {
   changed();
 }
 
-void Vga::writeWindow(uint16_t offset, uint8_t value) {
-  memory_.write8(kWindowBase + offset, value);
+uint8_t* Vga::rowStart(int y) {
+  return mode_ == VideoMode::graphics13 ? memory_.data() + kWindowBase + y * 320
+                                        : planes_.data() + y * 640;
+}
+
+const uint8_t* Vga::rowStart(int y) const {
+  return mode_ == VideoMode::graphics13 ? memory_.data() + kWindowBase + y * 320
+                                        : planes_.data() + y * 640;
+}
+
+void Vga::readRow(int x, int y, int count, uint8_t* pixels) const {
+  if (mode_ == VideoMode::text03) return;
+  std::memcpy(pixels, rowStart(y) + x, static_cast<size_t>(count));
+}
+
+void Vga::writeRow(int x, int y, int count, const uint8_t* pixels) {
+  if (mode_ == VideoMode::text03) return;
+  uint8_t* row = rowStart(y) + x;
+  if (mode_ == VideoMode::graphics13) {
+    std::memcpy(row, pixels, static_cast<size_t>(count));
+  } else {
+    for (int i = 0; i < count; ++i) row[i] = pixels[i] & 0x0F;
+  }
   changed();
 }
 
@@ -96,8 +118,9 @@ void Vga::fillRect(int x1, int y1, int x2, int y2, uint8_t colour) {
   const int right = std::min(std::max(x1, x2), g.width - 1);
   const int top = std::max(std::min(y1, y2), 0);
   const int bottom = std::min(std::max(y1, y2), g.height - 1);
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) setPixel(x, y, colour);
+  const uint8_t stored = mode_ == VideoMode::graphics13 ? colour : colour & 0x0F;
+  for (int y = top; y <= bottom && left <= right; ++y) {
+    std::memset(rowStart(y) + left, stored, static_cast<size_t>(right - left + 1));
   }
   changed();
 }
@@ -116,7 +139,9 @@ void Vga::drawGlyph(int row, int column, uint8_t code, uint8_t colour) {
   const int y0 = row * g.cell_height;
   for (int r = 0; r < g.cell_height; ++r) {
     const uint8_t bits = g.cell_height == 8 ? glyph8x8(code)[r] : glyph8x16(code)[r];
-    for (int c = 0; c < 8; ++c) setPixel(x0 + c, y0 + r, bits & (0x80 >> c) ? colour : 0);
+    std::array<uint8_t, 8> glyph_row{};
+    for (int c = 0; c < 8; ++c) glyph_row[c] = bits & (0x80 >> c) ? colour : 0;
+    writeRow(x0, y0 + r, 8, glyph_row.data());
   }
   changed();
 }
@@ -142,7 +167,7 @@ void Vga::scrollUp(int first_row, int last_row) {
   }
   const int h = g.cell_height;
   for (int y = first_row * h; y < last_row * h; ++y) {
-    for (int x = 0; x < g.width; ++x) setPixel(x, y, pixel(x, y + h));
+    std::memmove(rowStart(y), rowStart(y + h), static_cast<size_t>(g.width));
   }
   fillRect(0, last_row * h, g.width - 1, last_row * h + h - 1, 0);
 }

@@ -46,9 +46,16 @@ class Vga : public PortDevice {
   // Pixels of the graphics modes; coordinates outside the screen are ignored.
   uint8_t pixel(int x, int y) const;
   void setPixel(int x, int y, uint8_t colour);
+  // `count` pixels of one row from (x, y), all of them on the screen, as
+  // `pixel` and `setPixel` would move them one by one.
+  void readRow(int x, int y, int count, uint8_t* pixels) const;
+  void writeRow(int x, int y, int count, const uint8_t* pixels);
   // The 64 KB mode-13h window; offsets from 64000 on exist but are not shown.
   uint8_t windowByte(uint16_t offset) const { return memory_.read8(kWindowBase + offset); }
-  void writeWindow(uint16_t offset, uint8_t value);
+  void writeWindow(uint16_t offset, uint8_t value) {
+    memory_.write8(kWindowBase + offset, value);
+    changed();
+  }
 
   // Every pixel (or text cell) becomes 0.
   void clear();
@@ -77,6 +84,9 @@ class Vga : public PortDevice {
 
  private:
   void changed() { ++generation_; }
+  // The first pixel of row y in a graphics mode.
+  uint8_t* rowStart(int y);
+  const uint8_t* rowStart(int y) const;
 
   Memory& memory_;
   VideoMode mode_ = VideoMode::text03;

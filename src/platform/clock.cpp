@@ -6,10 +6,7 @@
 namespace morvo::platform {
 
 float timeOfDay() {
-  machine::Machine& m = pc();
-  const machine::TimeOfDay t = m.timeOfDay();
-  m.charge(m.costs().clock_read_ns);
-  return secondsOfDay(t);
+  return secondsOfDay(pc().readClock());
 }
 
 float secondsOfDay(const machine::TimeOfDay& t) {

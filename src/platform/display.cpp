@@ -1,5 +1,7 @@
 #include "platform/display.hpp"
 
+#include <bit>
+
 #include "machine/machine.hpp"
 #include "platform/program.hpp"
 
@@ -30,6 +32,17 @@ void advanceLine() {
     ++v.cursor_row;
   }
   v.cursor_column = 1;
+}
+
+// The rows' bytes of a saved block, after its two header words: the words
+// hold them low byte first, as the PC's memory does, so they lie in the
+// host's memory in row order.
+static_assert(std::endian::native == std::endian::little);
+uint8_t* blockBytes(std::span<uint16_t> buffer) {
+  return reinterpret_cast<uint8_t*>(buffer.data()) + 4;
+}
+const uint8_t* blockBytes(std::span<const uint16_t> buffer) {
+  return reinterpret_cast<const uint8_t*>(buffer.data()) + 4;
 }
 
 }  // namespace
@@ -124,9 +137,14 @@ void saveBlock(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::span<uint16_
   };
   buffer[0] = static_cast<uint16_t>(width * 8);
   buffer[1] = static_cast<uint16_t>(height);
-  std::size_t i = 4;
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) putByte(i++, v.pixel(x, y));
+  if (m.fastPaths()) {
+    uint8_t* rows = blockBytes(buffer);
+    for (int row = 0; row < height; ++row) v.readRow(left, top + row, width, rows + row * width);
+  } else {
+    std::size_t i = 4;
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = left; x <= right; ++x) putByte(i++, v.pixel(x, y));
+    }
   }
   m.charge(m.costs().service_call_ns +
            static_cast<int64_t>(width) * height * m.costs().block_pixel_ns);
@@ -146,9 +164,14 @@ void putBlock(int16_t x, int16_t y, std::span<const uint16_t> buffer) {
   auto byteAt = [&](std::size_t i) {
     return static_cast<uint8_t>(i % 2 ? buffer[i / 2] >> 8 : buffer[i / 2] & 0xFF);
   };
-  std::size_t i = 4;
-  for (int row = 0; row < height; ++row) {
-    for (int col = 0; col < width; ++col) v.setPixel(x + col, y + row, byteAt(i++));
+  if (m.fastPaths()) {
+    const uint8_t* rows = blockBytes(buffer);
+    for (int row = 0; row < height; ++row) v.writeRow(x, y + row, width, rows + row * width);
+  } else {
+    std::size_t i = 4;
+    for (int row = 0; row < height; ++row) {
+      for (int col = 0; col < width; ++col) v.setPixel(x + col, y + row, byteAt(i++));
+    }
   }
   m.charge(m.costs().service_call_ns +
            static_cast<int64_t>(width) * height * m.costs().block_pixel_ns);

@@ -1,8 +1,10 @@
 #include "platform/files.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "machine/machine.hpp"
 #include "platform/host_file.hpp"
@@ -15,10 +17,16 @@ namespace {
 constexpr int16_t kFirstFileNumber = 1;
 constexpr int16_t kLastFileNumber = 255;
 
-// A file number in use: its host file and the bytes before the next read.
+// Bytes of a file read ahead in one host read, served from memory.
+constexpr std::size_t kReadAheadBytes = 64 * 1024;
+
+// A file number in use: its host file, the bytes before the next read, and
+// the part of the file read ahead.
 struct OpenFile {
   HostFile host;
   int64_t position = 0;
+  std::vector<char> ahead;
+  int64_t ahead_at = 0;
 };
 
 // The program's file numbers; index 0 is never used.
@@ -53,12 +61,32 @@ bool isUnusableName(const std::string& name) {
   return name.empty() || name.find('\0') != std::string::npos;
 }
 
+// Reads up to `count` bytes at the position, through the bytes read ahead
+// when the read is a small one.
+HostFile::Read readAt(OpenFile& file, void* destination, std::size_t count) {
+  if (!pc().fastPaths() || count > kReadAheadBytes) {
+    return file.host.readAt(file.position, destination, count);
+  }
+  const auto ahead_end = file.ahead_at + static_cast<int64_t>(file.ahead.size());
+  if (file.position < file.ahead_at || file.position + static_cast<int64_t>(count) > ahead_end) {
+    file.ahead.resize(kReadAheadBytes);
+    const HostFile::Read read = file.host.readAt(file.position, file.ahead.data(), kReadAheadBytes);
+    file.ahead.resize(read.failure != nullptr ? 0 : read.bytes);
+    file.ahead_at = file.position;
+    if (read.failure != nullptr) return {0, read.failure};
+  }
+  const auto offset = static_cast<std::size_t>(file.position - file.ahead_at);
+  const std::size_t bytes = std::min(count, file.ahead.size() - offset);
+  std::memcpy(destination, file.ahead.data() + offset, bytes);
+  return {bytes, nullptr};
+}
+
 // Fills `count` bytes at the position; those beyond the end of the file are
 // 0, and the position moves by the bytes that were there.
 void readBytes(int16_t fileNumber, void* destination, std::size_t count) {
   OpenFile& file = openFile(fileNumber);
   std::memset(destination, 0, count);
-  const HostFile::Read read = file.host.readAt(file.position, destination, count);
+  const HostFile::Read read = readAt(file, destination, count);
   if (read.failure != nullptr) raiseError(read.failure);
   file.position += static_cast<int64_t>(read.bytes);
   chargeFileCall(read.bytes);

@@ -6,10 +6,7 @@
 namespace morvo::platform {
 
 uint8_t readPort(uint16_t port) {
-  machine::Machine& m = pc();
-  const uint8_t value = m.ports().read(port);
-  m.charge(m.costs().port_access_ns);
-  return value;
+  return pc().readPort(port);
 }
 
 void writePort(uint16_t port, uint8_t value) {

@@ -12,7 +12,6 @@ namespace morvo::platform {
 
 namespace {
 
-machine::Machine* bound_machine = nullptr;
 EndReason ending_underway = EndReason::normal;
 
 void writeToStandardError(const std::string& line) {
@@ -25,15 +24,27 @@ std::function<void(const std::string&)>& messageSink() {
   return sink;
 }
 
-// The person closed the window: the run stops at once, without the
-// presentation's own ending and without the return to the text mode, which
-// nobody would see. Like Escape, closing is the person ending the run; a
-// failure message or run-time error report on its way out keeps its reason.
-EndReason endAtHostQuit() {
+// The host stopped the run: it ends at once, without the presentation's own
+// ending and without the return to the text mode, which nobody would see.
+// Like Escape, closing the window is the person ending the run, and a
+// failure message or run-time error report on its way out keeps its reason;
+// a signal or a lost display is said as what it is.
+EndReason reasonOfHostQuit(machine::HostQuit::Cause cause) {
+  switch (cause) {
+    case machine::HostQuit::Cause::signal:
+      return EndReason::signal;
+    case machine::HostQuit::Cause::displayLost:
+      return EndReason::displayLost;
+    case machine::HostQuit::Cause::windowClosed:
+      break;
+  }
+  return ending_underway == EndReason::normal ? EndReason::escape : ending_underway;
+}
+
+EndReason endAtHostQuit(machine::HostQuit::Cause cause) {
   machine::Machine& m = pc();
   closeAllFiles();
-  const EndReason reason =
-      ending_underway == EndReason::normal ? EndReason::escape : ending_underway;
+  const EndReason reason = reasonOfHostQuit(cause);
   m.notifyBeforeEnd();
   m.trace().end(m.now(), endReasonName(reason));
   return reason;
@@ -53,6 +64,12 @@ const char* endReasonName(EndReason reason) {
       return "error";
     case EndReason::eof:
       return "eof";
+    // The trace names its end reasons from a fixed list: a lost display is
+    // the host stopped from outside, as a signal stops it; the exit status
+    // tells the two apart.
+    case EndReason::signal:
+    case EndReason::displayLost:
+      return "signal";
   }
   return "normal";
 }
@@ -72,9 +89,6 @@ void raiseError(const char* message) {
   throw RunTimeError{message};
 }
 
-machine::Machine& pc() {
-  return *bound_machine;
-}
 void bind(machine::Machine* machine) {
   resetOpenFiles();
   bound_machine = machine;
@@ -108,8 +122,8 @@ EndReason runProgram(machine::Machine& machine, const std::function<void()>& ent
     }
   } catch (const ProgramEnd& end) {
     return end.reason;
-  } catch (const machine::HostQuit&) {
-    return endAtHostQuit();
+  } catch (const machine::HostQuit& quit) {
+    return endAtHostQuit(quit.cause);
   }
   return EndReason::normal;
 }

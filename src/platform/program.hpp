@@ -9,13 +9,15 @@ class Machine;
 
 namespace morvo::platform {
 
-// How a run ended; the trace's `end` reasons.
-enum class EndReason { normal, escape, failure, error, eof };
+// How a run ended; the trace's `end` reasons. The host stops a run on a
+// signal or when its display went away.
+enum class EndReason { normal, escape, failure, error, eof, signal, displayLost };
 
 const char* endReasonName(EndReason reason);
-// The process exit code for a run that ended so: 0 for a normal end, an
-// Escape or the end of the input, 1 after a failure message, 2 after a
-// run-time error report.
+// The process exit code for a run that the presentation ended: 0 for a
+// normal end, an Escape or the end of the input, 1 after a failure message,
+// 2 after a run-time error report. The host gives the codes of its own
+// stops.
 int exitCodeFor(EndReason reason);
 
 // Thrown by `endProgram`; only `runProgram` and test harnesses catch it.
@@ -47,7 +49,8 @@ inline constexpr const char* kPathFileAccessError = "Path/File access error";
 
 // Runs `entry` as the program on `machine`: binds the services to it, and
 // returns how the run ended once `endProgram` was reached, by any way out,
-// or once the host quit (the window was closed).
+// or once the host quit (the window was closed, a signal came, the display
+// went away).
 EndReason runProgram(machine::Machine& machine, const std::function<void()>& entry);
 
 // Closes all files, returns the display to the mode of the start when it was
@@ -64,8 +67,12 @@ EndReason runProgram(machine::Machine& machine, const std::function<void()>& ent
 EndReason endingUnderway();
 void setEndingUnderway(EndReason reason);
 
-// The machine the services act on; set by `runProgram`.
-machine::Machine& pc();
+// The machine the services act on; set by `runProgram`. Every service
+// reaches it, so finding it costs no call.
+inline machine::Machine* bound_machine = nullptr;
+inline machine::Machine& pc() {
+  return *bound_machine;
+}
 void bind(machine::Machine* machine);
 
 // Where failure messages and run-time error reports go besides the screen:

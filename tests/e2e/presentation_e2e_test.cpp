@@ -298,6 +298,12 @@ TEST(Presentation, WithoutADisplayItSaysSoAndRunsHeadlessWithACapture) {
   const BinaryRun run = runBinary({"--keys", "0:Esc"}, {"PATH=/usr/bin:/bin"}, cwd.path());
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;
   EXPECT_NE(run.standard_error.find("no window"), std::string::npos) << run.standard_error;
+  // The line names the capture by its full path: the person may not know
+  // which directory the program was started from.
+  const std::string full_path =
+      (std::filesystem::canonical(cwd.path()) / "morvo-capture").string() + "/";
+  EXPECT_NE(run.standard_error.find("capture in " + full_path), std::string::npos)
+      << run.standard_error;
   EXPECT_EQ(std::count(run.standard_error.begin(), run.standard_error.end(), '\n'), 1);
   EXPECT_FALSE(framesOf(cwd / "morvo-capture").empty());
   EXPECT_TRUE(std::filesystem::exists(cwd / "morvo-capture" / "audio.wav"));
@@ -311,7 +317,8 @@ TEST(Presentation, WithoutADisplayOrACaptureDirectoryItSaysSo) {
   cwd.write("morvo-capture", std::string("a file, not a directory"));
   const BinaryRun run = runBinary({"--keys", "0:Esc"}, {"PATH=/usr/bin:/bin"}, cwd.path());
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;
-  EXPECT_NE(run.standard_error.find("no capture: cannot write morvo-capture/"), std::string::npos)
+  const std::string full_path = (std::filesystem::canonical(cwd.path()) / "morvo-capture").string();
+  EXPECT_NE(run.standard_error.find("no capture: cannot write to " + full_path), std::string::npos)
       << run.standard_error;
   EXPECT_EQ(std::count(run.standard_error.begin(), run.standard_error.end(), '\n'), 1);
   const std::vector<uint8_t> kept = cwd.read("morvo-capture");

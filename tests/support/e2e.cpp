@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +16,18 @@
 
 namespace morvo::test {
 
-BinaryRun runBinary(const std::vector<std::string>& args,
-                    const std::vector<std::string>& environment,
-                    const std::filesystem::path& working_directory) {
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;
+};
+
+// Starts MORVO_BINARY with its standard input from `input`, its standard
+// output and error into pipes.
+Child spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+            const std::filesystem::path& working_directory, int input) {
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
@@ -25,8 +35,7 @@ BinaryRun runBinary(const std::vector<std::string>& args,
   if (pid == 0) {
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
+    dup2(input, 0);
     if (!working_directory.empty() && chdir(working_directory.c_str()) != 0) _exit(126);
     close(out_pipe[0]);
     close(err_pipe[0]);
@@ -45,10 +54,17 @@ BinaryRun runBinary(const std::vector<std::string>& args,
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  return {pid, out_pipe[0], err_pipe[0]};
+}
+
+// Reads standard output and error (where still open) to their ends, then
+// reaps the child.
+BinaryRun collect(pid_t pid, int out, int err) {
   BinaryRun run;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* sinks[2] = {&run.standard_output, &run.standard_error};
-  int open_pipes = 2;
+  int open_pipes = 0;
+  for (const pollfd& f : fds) open_pipes += f.fd >= 0 ? 1 : 0;
   while (open_pipes > 0) {
     if (poll(fds, 2, -1) < 0) break;
     for (int k = 0; k < 2; ++k) {
@@ -68,6 +84,66 @@ BinaryRun runBinary(const std::vector<std::string>& args,
   waitpid(pid, &status, 0);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+}  // namespace
+
+BinaryRun runBinary(const std::vector<std::string>& args,
+                    const std::vector<std::string>& environment,
+                    const std::filesystem::path& working_directory) {
+  const int devnull = open("/dev/null", O_RDONLY);
+  const Child child = spawn(args, environment, working_directory, devnull);
+  close(devnull);
+  return collect(child.pid, child.out, child.err);
+}
+
+RunningBinary::RunningBinary(const std::vector<std::string>& args,
+                             const std::vector<std::string>& environment) {
+  int in_pipe[2];
+  // The run must not hold the write end itself: it reads to the end only
+  // when the test closes it.
+  if (pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const Child child = spawn(args, environment, {}, in_pipe[0]);
+  close(in_pipe[0]);
+  pid_ = child.pid;
+  input_ = in_pipe[1];
+  output_ = child.out;
+  error_ = child.err;
+}
+
+RunningBinary::~RunningBinary() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    finish();
+  }
+}
+
+void RunningBinary::signal(int signal_number) const {
+  kill(pid_, signal_number);
+}
+
+std::string RunningBinary::readLineThenClose() {
+  std::string line;
+  char c = 0;
+  while (read(output_, &c, 1) == 1 && c != '\n') line += c;
+  close(output_);
+  output_ = -1;
+  return line;
+}
+
+BinaryRun RunningBinary::finish() {
+  BinaryRun run = collect(pid_, output_, error_);
+  pid_ = -1;
+  close(input_);
+  return run;
+}
+
+bool waitFor(const std::function<bool()>& ready) {
+  for (int look = 0; look < 6000; ++look) {
+    if (ready()) return true;
+    usleep(10'000);
+  }
+  return false;
 }
 
 std::vector<std::string> headlessArgs(const std::filesystem::path& data,

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,35 @@ struct BinaryRun {
 BinaryRun runBinary(const std::vector<std::string>& args,
                     const std::vector<std::string>& environment = {"PATH=/usr/bin:/bin"},
                     const std::filesystem::path& working_directory = {});
+
+// A run of the binary that goes on while the test looks at it: its
+// standard input is a pipe that the test holds open, so a run that reads
+// it waits there.
+class RunningBinary {
+ public:
+  RunningBinary(const std::vector<std::string>& args,
+                const std::vector<std::string>& environment = {"PATH=/usr/bin:/bin"});
+  ~RunningBinary();
+  RunningBinary(const RunningBinary&) = delete;
+  RunningBinary& operator=(const RunningBinary&) = delete;
+
+  void signal(int signal_number) const;
+  // Reads one line of the run's standard output, then stops reading it for
+  // good: the run's next write there meets a broken pipe.
+  std::string readLineThenClose();
+  // Waits for the run to end; its standard input stays open until then.
+  BinaryRun finish();
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  int error_ = -1;
+};
+
+// Looks every few milliseconds until `ready` holds, for at most a minute:
+// a safety net for a run that never gets there, not a measure of time.
+bool waitFor(const std::function<bool()>& ready);
 
 // A headless run that reads its files from `data`, captures to `capture`
 // and traces to `trace`, its clock starting at noon.

@@ -55,9 +55,14 @@ XServer::XServer(int width, int height) {
 }
 
 XServer::~XServer() {
+  stop();
+}
+
+void XServer::stop() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 }  // namespace morvo::test

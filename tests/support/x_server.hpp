@@ -20,6 +20,8 @@ class XServer {
   // ":N" while running; else empty, and whyNot() says why.
   const std::string& display() const { return display_; }
   const std::string& whyNot() const { return why_not_; }
+  // Ends the server now, as a display that goes away under its clients.
+  void stop();
 
  private:
   pid_t pid_ = -1;

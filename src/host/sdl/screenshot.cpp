@@ -65,10 +65,11 @@ std::optional<std::filesystem::path> saveScreenshot(const std::filesystem::path&
     return std::nullopt;
   }
   const ViewSize shown = screenshotSize(native);
-  if (!writePng(*path, scaleNearest(rgb, native, shown), shown.width, shown.height)) {
+  std::string reason;
+  if (!writePng(*path, scaleNearest(rgb, native, shown), shown.width, shown.height, reason)) {
     std::error_code ec;
     std::filesystem::remove(*path, ec);
-    error = "cannot write " + path->string();
+    error = "cannot write " + path->string() + ": " + reason;
     return std::nullopt;
   }
   return path;

@@ -16,6 +16,8 @@
 #include "host/sdl/key_mapping.hpp"
 #include "host/sdl/screenshot.hpp"
 #include "host/sdl/sharp_scaler.hpp"
+#include "host/sdl/x11_watch.hpp"
+#include "host/stop_signals.hpp"
 #include "host/view_geometry.hpp"
 #include "host/wall_clock_pacer.hpp"
 #include "host/window_fit.hpp"
@@ -25,9 +27,11 @@ namespace morvo::host {
 
 namespace {
 
-// A long sleep is cut into slices so that closing the window still acts at
-// once.
+// A long sleep is cut into slices so that closing the window or a signal
+// still acts at once.
 constexpr machine::Nanoseconds kSleepSlice_ns = 50'000'000;
+// How often the window is looked for while nothing is drawn on it.
+constexpr machine::Nanoseconds kWindowProbePeriod_ns = 1'000'000'000;
 
 bool isFullscreen(SDL_Window* window) {
   return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -68,6 +72,7 @@ struct WindowHost::Impl {
   ScreenPicture picture;
   bool needs_draw = true;
   bool closed = false;
+  machine::Nanoseconds next_probe_ns = kWindowProbePeriod_ns;
 
   WallClockPacer pacer;
   AudioOutput audio;
@@ -84,7 +89,9 @@ struct WindowHost::Impl {
   bool open(std::string& error);
   void keepPace(machine::Machine& machine);
   void takeEvents(machine::Machine& machine);
-  [[noreturn]] void close();
+  // Stops the run when a signal came or the display went away.
+  void stopWhenAsked();
+  [[noreturn]] void quit(machine::HostQuit::Cause cause);
   void onKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& event);
   void toggleFullscreen();
   void saveScreenshotOf(machine::Machine& machine);
@@ -94,7 +101,9 @@ struct WindowHost::Impl {
 
 WindowHost::Impl::~Impl() {
   if (canvas) SDL_FreeSurface(canvas);
-  if (window) SDL_DestroyWindow(window);
+  // On a lost display SDL would wait for ever for the server to confirm the
+  // window's end; the window is gone with the connection anyway.
+  if (window && !x11DisplayLost()) SDL_DestroyWindow(window);
 }
 
 bool WindowHost::Impl::open(std::string& error) {
@@ -106,6 +115,10 @@ bool WindowHost::Impl::open(std::string& error) {
     return false;
   }
   sdl_started = true;
+  // SDL would turn SIGINT and SIGTERM into a quit event, which reads as a
+  // person closing the window; the launcher's own handlers stop the run as
+  // a signal instead.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
@@ -132,6 +145,7 @@ bool WindowHost::Impl::open(std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  watchX11Display(window);
   if (options.scale > fit.scale) {
     std::fprintf(stderr, "morvo: --scale %d does not fit the screen; the window is %dx%d\n",
                  options.scale, fit.size.width, fit.size.height);
@@ -159,14 +173,22 @@ void WindowHost::Impl::keepPace(machine::Machine& machine) {
   }
 }
 
+void WindowHost::Impl::stopWhenAsked() {
+  if (caughtStopSignal() != 0) quit(machine::HostQuit::Cause::signal);
+  if (x11DisplayLost()) quit(machine::HostQuit::Cause::displayLost);
+}
+
 void WindowHost::Impl::takeEvents(machine::Machine& machine) {
+  stopWhenAsked();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
-        close();
+        quit(machine::HostQuit::Cause::windowClosed);
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) close();
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          quit(machine::HostQuit::Cause::windowClosed);
+        }
         if (windowNeedsDrawing(event.window.event)) needs_draw = true;
         break;
       case SDL_KEYDOWN:
@@ -181,11 +203,12 @@ void WindowHost::Impl::takeEvents(machine::Machine& machine) {
         break;
     }
   }
+  stopWhenAsked();
 }
 
-void WindowHost::Impl::close() {
+void WindowHost::Impl::quit(machine::HostQuit::Cause cause) {
   closed = true;
-  throw machine::HostQuit{};
+  throw machine::HostQuit{cause};
 }
 
 void WindowHost::Impl::onKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& event) {
@@ -281,7 +304,7 @@ WindowHost::WindowHost(WindowOptions options) : impl_(std::make_unique<Impl>(opt
 WindowHost::~WindowHost() {
   const bool sdl_started = impl_->sdl_started;
   impl_.reset();
-  if (sdl_started) SDL_Quit();
+  if (sdl_started && !x11DisplayLost()) SDL_Quit();
 }
 
 bool WindowHost::open(std::string& error) {
@@ -294,6 +317,11 @@ void WindowHost::refresh(machine::Machine& machine) {
   impl_->keepPace(machine);
   impl_->takeEvents(machine);
   if (impl_->picture.update(machine.vga()) || impl_->needs_draw) impl_->draw();
+  if (impl_->wallNs() >= impl_->next_probe_ns) {
+    probeX11Window();
+    impl_->next_probe_ns = impl_->wallNs() + kWindowProbePeriod_ns;
+  }
+  impl_->stopWhenAsked();
   impl_->audio.flush(impl_->wallNs());
 }
 

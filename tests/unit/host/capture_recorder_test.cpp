@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "host/headless_host.hpp"
 #include "host/wav_file.hpp"
@@ -11,6 +12,13 @@
 
 namespace morvo::host {
 namespace {
+
+CaptureDirectory claimed(const std::filesystem::path& dir) {
+  std::string error;
+  auto directory = CaptureDirectory::claim(dir, error);
+  if (!directory) throw std::runtime_error(error);
+  return std::move(*directory);
+}
 
 std::vector<std::string> frameNames(const std::filesystem::path& dir) {
   std::vector<std::string> names;
@@ -26,8 +34,7 @@ TEST(CaptureRecorder, WritesAFrameOnlyWhenThePictureChanged) {
   machine::Machine pc(machine::MachineConfig{});
   HeadlessHost host;
   {
-    CaptureRecorder capture(dir.path(), host);
-    ASSERT_TRUE(capture.ready());
+    CaptureRecorder capture(claimed(dir.path()), host);
     capture.refresh(pc);  // text mode, blank
     capture.refresh(pc);
     pc.vga().setMode(machine::VideoMode::graphics13);  // still all black, but 320x200
@@ -50,7 +57,7 @@ TEST(CaptureRecorder, AudioIsTheCardsBytesInTheFirstTransfersFormat) {
   machine::Machine pc(machine::MachineConfig{});
   HeadlessHost host;
   {
-    CaptureRecorder capture(dir.path(), host);
+    CaptureRecorder capture(claimed(dir.path()), host);
     const uint8_t a[] = {0x80, 0x01, 0xFF};
     const uint8_t b[] = {0x7F, 0x00};
     capture.audio(pc, a, 3, 11111, 1);
@@ -84,7 +91,7 @@ TEST(CaptureRecorder, HandsEveryCallOnToTheHostBehindIt) {
   test::TempDir dir;
   machine::Machine pc(machine::MachineConfig{});
   CountingHost host;
-  CaptureRecorder capture(dir.path(), host);
+  CaptureRecorder capture(claimed(dir.path()), host);
   const uint8_t bytes[] = {0x80, 0x81};
   capture.refresh(pc);
   capture.refresh(pc);

@@ -65,5 +65,33 @@ TEST(DosClock, FallsBackToZeroAtMidnight) {
   EXPECT_EQ(hundredthsOf(after) < 20, true) << hundredthsOf(after);
 }
 
+TEST(DosClock, TickKnowsWhenTheNextTickBegins) {
+  struct Case {
+    double start_seconds;
+    Nanoseconds t;
+  };
+  // Noon, a start on a tick's first nanosecond, the day's last tick and its
+  // wrap to 0, a whole day later.
+  const Case cases[] = {
+      {43200.0, 0},
+      {43200.0, 123'456'789},
+      {0.0, 0},
+      {0.0, 54'925'401},
+      {86399.99, 0},
+      {86399.8, 150'000'000},
+      {43200.0, 86'400 * kNanosecondsPerSecond},
+  };
+  for (const Case& c : cases) {
+    const DosClock clock(c.start_seconds);
+    const DosClock::Tick tick = clock.tickAt(c.t);
+    EXPECT_EQ(tick.ticks, clock.ticksAt(c.t));
+    EXPECT_EQ(hundredthsOf(tick.time), hundredthsOf(clock.timeAt(c.t)));
+    ASSERT_GT(tick.next_at, c.t);
+    EXPECT_EQ(clock.ticksAt(tick.next_at - 1), tick.ticks) << c.start_seconds << " " << c.t;
+    EXPECT_EQ(clock.ticksAt(tick.next_at), (tick.ticks + 1) % DosClock::kTicksPerDay)
+        << c.start_seconds << " " << c.t;
+  }
+}
+
 }  // namespace
 }  // namespace morvo::machine

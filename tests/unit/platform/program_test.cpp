@@ -84,12 +84,13 @@ TEST(Program, RunTimeErrorReport) {
 // window throws once; reaching it again afterwards would be a fault.
 struct ClosingWindow : machine::Frontend {
   bool closing = false;
+  machine::HostQuit::Cause cause = machine::HostQuit::Cause::windowClosed;
   int quits = 0;
   int ends = 0;
   void refresh(machine::Machine&) override {
     if (closing) {
       ++quits;
-      throw machine::HostQuit{};
+      throw machine::HostQuit{cause};
     }
   }
   void beforeEnd(machine::Machine&) override { ++ends; }
@@ -115,6 +116,43 @@ TEST(Program, AWindowClosedDuringTheReportEndsTheRunWithTheErrorsReason) {
   // Nobody sees the screen any more: the display is left as it was.
   EXPECT_EQ(pc.trace.only("mode").size(), 1u);
   pc.pc().setFrontend(nullptr);
+}
+
+// A signal or a lost display is said as what it is, even while a report
+// is on its way out; only a closed window reads as the person's Escape.
+TEST(Program, AHostStopEndsTheRunWithItsCause) {
+  using Cause = machine::HostQuit::Cause;
+  struct Case {
+    Cause cause;
+    bool during_report;
+    EndReason reason;
+    const char* name;
+  };
+  const Case cases[] = {
+      {Cause::windowClosed, false, EndReason::escape, "escape"},
+      {Cause::signal, false, EndReason::signal, "signal"},
+      {Cause::signal, true, EndReason::signal, "signal"},
+      {Cause::displayLost, false, EndReason::displayLost, "signal"},
+      {Cause::displayLost, true, EndReason::displayLost, "signal"},
+  };
+  for (const Case& c : cases) {
+    test::TestPc pc;
+    pc.build();
+    ClosingWindow window;
+    window.cause = c.cause;
+    pc.pc().setFrontend(&window);
+    const EndReason reason = pc.run([&] {
+      setMode(kMode13h);
+      window.closing = true;
+      if (c.during_report) setTextColour(300);
+      for (;;) pollKey();
+    });
+    EXPECT_EQ(reason, c.reason) << c.name;
+    EXPECT_EQ(window.quits, 1) << c.name;
+    EXPECT_EQ(window.ends, 1) << c.name;
+    EXPECT_EQ(pc.trace.only("end").back().text, c.name);
+    pc.pc().setFrontend(nullptr);
+  }
 }
 
 TEST(Program, AWindowClosedDuringTheRunEndsItAsEscapeDoes) {

@@ -1,0 +1,78 @@
+#include "host/capture_directory.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace morvo::host {
+
+namespace {
+
+constexpr const char* kLockFileName = "morvo.lock";
+
+}  // namespace
+
+std::vector<std::filesystem::path> CaptureDirectory::filesIn(
+    const std::filesystem::path& directory) {
+  return {directory / "audio.wav", directory / kLockFileName};
+}
+
+std::optional<CaptureDirectory> CaptureDirectory::claim(const std::filesystem::path& directory,
+                                                        std::string& error) {
+  const std::filesystem::path frames = directory / "frames";
+  std::error_code ec;
+  std::filesystem::create_directories(frames, ec);
+  if (ec || !std::filesystem::is_directory(frames, ec)) {
+    error = "cannot write to " + directory.string();
+    return std::nullopt;
+  }
+  const std::filesystem::path lock_path = directory / kLockFileName;
+  const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (lock < 0) {
+    error = "cannot write " + lock_path.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  CaptureDirectory claimed(directory, lock);
+  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    error = directory.string() +
+            " is being written by another running morvo; wait for it to end or capture "
+            "into another directory";
+    return std::nullopt;
+  }
+  const bool empty = std::filesystem::is_empty(frames, ec);
+  if (ec) {
+    error = "cannot read " + frames.string();
+    return std::nullopt;
+  }
+  if (!empty) {
+    error = frames.string() +
+            " already holds frames; move or remove them, or capture into another directory";
+    return std::nullopt;
+  }
+  return claimed;
+}
+
+CaptureDirectory::CaptureDirectory(CaptureDirectory&& other) noexcept
+    : path_(std::move(other.path_)), lock_(other.lock_) {
+  other.lock_ = -1;
+}
+
+CaptureDirectory& CaptureDirectory::operator=(CaptureDirectory&& other) noexcept {
+  if (this != &other) {
+    if (lock_ >= 0) ::close(lock_);
+    path_ = std::move(other.path_);
+    lock_ = other.lock_;
+    other.lock_ = -1;
+  }
+  return *this;
+}
+
+CaptureDirectory::~CaptureDirectory() {
+  if (lock_ >= 0) ::close(lock_);
+}
+
+}  // namespace morvo::host

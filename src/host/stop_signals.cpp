@@ -1,0 +1,45 @@
+#include "host/stop_signals.hpp"
+
+#include <csignal>
+#include <cstring>
+
+#include "machine/frontend.hpp"
+
+namespace morvo::host {
+
+namespace {
+
+volatile std::sig_atomic_t caught_signal = 0;
+
+void noteSignal(int signal_number) {
+  if (caught_signal == 0) caught_signal = signal_number;
+}
+
+}  // namespace
+
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = noteSignal;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = 0;
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+int caughtStopSignal() {
+  return caught_signal;
+}
+
+void stopOnSignal() {
+  if (caught_signal != 0) throw machine::HostQuit{machine::HostQuit::Cause::signal};
+}
+
+std::string signalName(int signal_number) {
+  const char* abbreviation = sigabbrev_np(signal_number);
+  const char* description = strsignal(signal_number);
+  return std::string("SIG") + (abbreviation ? abbreviation : "?") + " (" +
+         (description ? description : "?") + ")";
+}
+
+}  // namespace morvo::host

@@ -1,0 +1,387 @@
+// End-to-end runs of the binary around its outputs: no output may be a file
+// the run reads, nothing is opened before every option is good, write
+// failures are said and end with 74, a stop signal or a kill leaves whole
+// files, and a capture directory serves one run.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "host/wav_file.hpp"
+#include "support/case_name.hpp"
+#include "support/e2e.hpp"
+#include "support/harness.hpp"
+
+namespace morvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> bytesOf(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::string textOf(const fs::path& path) {
+  const std::vector<uint8_t> bytes = bytesOf(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A scratch directory with the shipped data files in data/.
+struct Scratch {
+  TempDir dir;
+  Scratch() {
+    fs::create_directories(dir / "data");
+    for (const char* name : {"brox.wav", "vok^49.gif"}) {
+      fs::copy_file(shippedAsset(name), dir / "data" / name);
+    }
+  }
+  fs::path data() const { return dir / "data"; }
+  fs::path capture() const { return dir / "cap"; }
+  fs::path trace() const { return dir / "trace.jsonl"; }
+  std::vector<std::string> args(std::vector<std::string> extra = {}) const {
+    std::vector<std::string> a = headlessArgs(data(), capture(), trace());
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+};
+
+// audio.wav is whole: its header counts the bytes that follow it, and
+// they are the shipped sound's samples, all of them (the sound has played
+// before the melt).
+void expectWholeWav(const fs::path& path) {
+  const std::vector<uint8_t> file = bytesOf(path);
+  ASSERT_GE(file.size(), host::kWavHeaderBytes) << path;
+  const auto wav = host::readWav(file);
+  ASSERT_TRUE(wav) << path;
+  const std::size_t data_bytes = wav->data.size();
+  const auto header = host::wavHeader(wav->format, static_cast<uint32_t>(data_bytes));
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin())) << path;
+  EXPECT_EQ(file.size() - host::kWavHeaderBytes - data_bytes, data_bytes % 2)
+      << "the header counts every byte that follows it";
+  const auto shipped = host::readWav(bytesOf(shippedAsset("brox.wav")));
+  ASSERT_TRUE(shipped);
+  EXPECT_TRUE(wav->data == shipped->data) << "the capture lost samples";
+}
+
+bool traceHas(const fs::path& trace, const std::string& ev) {
+  return textOf(trace).find("\"ev\":\"" + ev + "\"") != std::string::npos;
+}
+
+struct SameFileCase {
+  std::string name;
+  // Makes the case's files in the scratch directory; returns the extra
+  // arguments, the output as named on the command line and the input's name.
+  std::function<std::vector<std::string>(const Scratch&)> prepare;
+  std::string output;
+  std::string input;
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OutputOnAnInput : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(OutputOnAnInput, IsRefusedBeforeAnythingIsWritten) {
+  const SameFileCase& c = GetParam();
+  Scratch s;
+  const std::vector<std::string> extra = c.prepare(s);
+  std::vector<std::string> args = {"--headless", "--dir", s.data().string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const std::vector<uint8_t> picture = bytesOf(s.data() / "vok^49.gif");
+  const std::vector<uint8_t> sound = bytesOf(s.data() / "brox.wav");
+  const BinaryRun run = runBinary(args);
+  EXPECT_EQ(run.exit_code, 64) << run.standard_error;
+  EXPECT_EQ(lineCount(run.standard_error), 1u) << run.standard_error;
+  EXPECT_NE(run.standard_error.find((s.dir / c.output).string()), std::string::npos)
+      << run.standard_error;
+  EXPECT_NE(run.standard_error.find(c.input), std::string::npos) << run.standard_error;
+  EXPECT_EQ(bytesOf(s.data() / "vok^49.gif"), picture);
+  EXPECT_EQ(bytesOf(s.data() / "brox.wav"), sound);
+  EXPECT_FALSE(fs::exists(s.dir / "cap")) << "nothing is made before the run";
+}
+
+const SameFileCase kSameFileCases[] = {
+    {"TraceOnThePicture",
+     [](const Scratch& s) {
+       return std::vector<std::string>{"--trace", (s.data() / "vok^49.gif").string()};
+     },
+     "data/vok^49.gif", "vok^49.gif"},
+    {"TraceOnTheSound",
+     [](const Scratch& s) {
+       return std::vector<std::string>{"--trace", (s.data() / "brox.wav").string()};
+     },
+     "data/brox.wav", "brox.wav"},
+    {"TraceOnAHardLinkToTheSound",
+     [](const Scratch& s) {
+       fs::create_hard_link(s.data() / "brox.wav", s.dir / "link.wav");
+       return std::vector<std::string>{"--trace", (s.dir / "link.wav").string()};
+     },
+     "link.wav", "brox.wav"},
+    {"TraceOnASymbolicLinkToThePicture",
+     [](const Scratch& s) {
+       fs::create_symlink(s.data() / "vok^49.gif", s.dir / "link.gif");
+       return std::vector<std::string>{"--trace", (s.dir / "link.gif").string()};
+     },
+     "link.gif", "vok^49.gif"},
+    {"TraceOnTheStandardInputFile",
+     [](const Scratch& s) {
+       s.dir.write("keys", std::string("ab"));
+       return std::vector<std::string>{"--stdin", (s.dir / "keys").string(), "--trace",
+                                       (s.dir / "keys").string()};
+     },
+     "keys", "--stdin"},
+    {"TraceWhereTheMissingPictureWouldBeMade",
+     [](const Scratch& s) {
+       fs::remove(s.data() / "vok^49.gif");
+       return std::vector<std::string>{"--trace", (s.data() / "vok^49.gif").string()};
+     },
+     "data/vok^49.gif", "vok^49.gif"},
+    {"CaptureWhoseAudioIsTheSound",
+     [](const Scratch& s) {
+       fs::create_directories(s.dir / "used");
+       fs::create_hard_link(s.data() / "brox.wav", s.dir / "used" / "audio.wav");
+       return std::vector<std::string>{"--capture", (s.dir / "used").string()};
+     },
+     "used/audio.wav", "brox.wav"},
+    {"RecordingOnAHardLinkToTheSound",
+     [](const Scratch& s) {
+       fs::create_hard_link(s.data() / "brox.wav", s.dir / "run.mp4");
+       return std::vector<std::string>{"--record", (s.dir / "run.mp4").string()};
+     },
+     "run.mp4", "brox.wav"},
+    {"TraceOnTheCapturesAudio",
+     [](const Scratch& s) {
+       return std::vector<std::string>{"--capture", (s.dir / "cap").string(), "--trace",
+                                       (s.dir / "cap" / "audio.wav").string()};
+     },
+     "cap/audio.wav", "--trace"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputOnAnInput, ::testing::ValuesIn(kSameFileCases),
+                         caseName<SameFileCase>);
+
+TEST(Outputs, NothingIsOpenedUntilEveryOptionIsGood) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> bad;
+  };
+  Scratch s;
+  fs::create_directories(s.dir / "used" / "frames");
+  s.dir.write("used/frames/00000000.png", std::string("a frame of another run"));
+  const Case cases[] = {
+      {"capture that cannot be made", {"--capture", "/proc/nope"}},
+      {"capture with frames", {"--capture", (s.dir / "used").string()}},
+      {"missing standard input", {"--stdin", (s.dir / "missing").string()}},
+  };
+  for (const Case& c : cases) {
+    s.dir.write("kept", std::string("the file named as the trace"));
+    std::vector<std::string> args = {"--headless", "--dir", s.data().string(), "--trace",
+                                     (s.dir / "kept").string()};
+    args.insert(args.end(), c.bad.begin(), c.bad.end());
+    const BinaryRun run = runBinary(args);
+    EXPECT_EQ(run.exit_code, 64) << c.name;
+    EXPECT_EQ(textOf(s.dir / "kept"), "the file named as the trace") << c.name;
+  }
+}
+
+TEST(Outputs, ATraceThatCannotBeWrittenIsSaidOnceAndTheRunGoesOnToExit74) {
+  Scratch s;
+  std::vector<std::string> args = headlessArgs(s.data(), s.capture(), "/dev/full");
+  args.insert(args.end(), {"--keys", "90:Enter"});
+  const BinaryRun run = runBinary(args);
+  EXPECT_EQ(run.exit_code, 74) << run.standard_error;
+  EXPECT_EQ(lineCount(run.standard_error), 1u) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("/dev/full"), std::string::npos) << run.standard_error;
+  EXPECT_NE(run.standard_error.find(std::strerror(ENOSPC)), std::string::npos);
+  // The run went on to its end: the capture holds the credits too.
+  EXPECT_GE(framesOf(s.capture()).size(), 100u);
+  expectWholeWav(s.capture() / "audio.wav");
+}
+
+// A tiny file system, where the test may mount one.
+class TinyFileSystem {
+ public:
+  explicit TinyFileSystem(const fs::path& at) : at_(at) {
+    fs::create_directories(at);
+    if (mount("morvo-test", at.c_str(), "tmpfs", 0, "size=300k") == 0) {
+      mounted_ = true;
+    } else {
+      reason_ = std::strerror(errno);
+    }
+  }
+  ~TinyFileSystem() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+TEST(Outputs, AFullFileSystemStopsEachOutputOnceAndLeavesWholeFiles) {
+  Scratch s;
+  const TinyFileSystem tiny(s.dir / "tiny");
+  if (!tiny.mounted()) GTEST_SKIP() << "cannot mount a 300 KB tmpfs here: " << tiny.reason();
+  const fs::path capture = s.dir / "tiny" / "cap";
+  const fs::path trace = s.dir / "tiny" / "trace.jsonl";
+  std::vector<std::string> args = headlessArgs(s.data(), capture, trace);
+  args.insert(args.end(), {"--keys", "90:Enter"});
+  const BinaryRun run = runBinary(args);
+  EXPECT_EQ(run.exit_code, 74) << run.standard_error;
+  EXPECT_EQ(run.standard_error.find("libpng"), std::string::npos) << run.standard_error;
+  EXPECT_LE(lineCount(run.standard_error), 2u) << "one line for each output at most";
+  EXPECT_NE(run.standard_error.find("morvo: capture: cannot write " + capture.string()),
+            std::string::npos)
+      << run.standard_error;
+  for (const Frame& f : framesOf(capture)) {
+    EXPECT_GT(readPng(f.path).width, 0) << f.path << " is no whole PNG";
+  }
+  // What audio.wav holds is counted by its header.
+  if (fs::exists(capture / "audio.wav")) {
+    const std::vector<uint8_t> file = bytesOf(capture / "audio.wav");
+    const auto wav = host::readWav(file);
+    ASSERT_TRUE(wav);
+    const auto header = host::wavHeader(wav->format, static_cast<uint32_t>(wav->data.size()));
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
+    EXPECT_LE(file.size() - host::kWavHeaderBytes - wav->data.size(), 1u);
+  }
+  readTrace(trace);  // fails the test on a line that was cut
+}
+
+struct StopSignal {
+  std::string name;
+  int number;
+};
+
+void PrintTo(const StopSignal& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StopSignals : public ::testing::TestWithParam<StopSignal> {};
+
+TEST_P(StopSignals, FinishTheOutputsEndTheTraceAndExitWith128PlusTheSignal) {
+  const StopSignal& c = GetParam();
+  Scratch s;
+  // With its standard input an open pipe, the run waits at the melt's
+  // first key check until it is stopped.
+  RunningBinary running(s.args({"--stdin", "-"}));
+  ASSERT_TRUE(waitFor([&] { return traceHas(s.trace(), "block"); })) << "the run never waited";
+  running.signal(c.number);
+  const BinaryRun run = running.finish();
+  EXPECT_EQ(run.exit_code, 128 + c.number) << run.standard_error;
+  EXPECT_EQ(lineCount(run.standard_error), 1u) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("stopped by SIG" + c.name), std::string::npos)
+      << run.standard_error;
+  const std::vector<TraceEvent> trace = readTrace(s.trace());
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back().at("ev"), "end");
+  EXPECT_EQ(trace.back().at("reason"), "signal");
+  EXPECT_EQ(eventsNamed(trace, "end").size(), 1u);
+  expectWholeWav(s.capture() / "audio.wav");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, StopSignals,
+                         ::testing::Values(StopSignal{"INT", SIGINT}, StopSignal{"TERM", SIGTERM},
+                                           StopSignal{"HUP", SIGHUP}),
+                         caseName<StopSignal>);
+
+TEST(Outputs, ATraceIntoAPipeThatNobodyReadsStopsTheRunAsItsSignal) {
+  Scratch s;
+  RunningBinary running(headlessArgs(s.data(), s.capture(), "/dev/stdout"));
+  const std::string first = running.readLineThenClose();
+  EXPECT_NE(first.find("\"ev\":\"start\""), std::string::npos) << first;
+  const BinaryRun run = running.finish();
+  EXPECT_EQ(run.exit_code, 128 + SIGPIPE) << run.standard_error;
+  EXPECT_EQ(lineCount(run.standard_error), 1u) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("stopped by SIGPIPE"), std::string::npos) << run.standard_error;
+  const auto wav = host::readWav(bytesOf(s.capture() / "audio.wav"));
+  if (wav) {
+    const std::vector<uint8_t> file = bytesOf(s.capture() / "audio.wav");
+    const auto header = host::wavHeader(wav->format, static_cast<uint32_t>(wav->data.size()));
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
+  }
+}
+
+TEST(Outputs, AKilledRunLeavesOutputsWholeUpToItsLastSecond) {
+  Scratch s;
+  RunningBinary running(s.args({"--stdin", "-"}));
+  ASSERT_TRUE(waitFor([&] { return traceHas(s.trace(), "block"); })) << "the run never waited";
+  running.signal(SIGKILL);
+  const BinaryRun run = running.finish();
+  EXPECT_EQ(run.exit_code, 128 + SIGKILL);
+  const std::vector<TraceEvent> trace = readTrace(s.trace());
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back().at("ev"), "block");
+  expectWholeWav(s.capture() / "audio.wav");
+}
+
+TEST(CaptureDirectory, OneWithFramesIsRefusedWithAWayOut) {
+  Scratch s;
+  fs::create_directories(s.capture() / "frames");
+  s.dir.write("cap/frames/00000000.png", std::string("an older run's frame"));
+  const BinaryRun run = runBinary(s.args());
+  EXPECT_EQ(run.exit_code, 64);
+  EXPECT_NE(run.standard_error.find("already holds frames"), std::string::npos)
+      << run.standard_error;
+  EXPECT_NE(run.standard_error.find("move or remove them"), std::string::npos);
+  EXPECT_EQ(textOf(s.capture() / "frames" / "00000000.png"), "an older run's frame");
+  EXPECT_FALSE(fs::exists(s.trace())) << "nothing is opened after a refusal";
+}
+
+TEST(CaptureDirectory, OneThatAnotherRunningMorvoHoldsIsRefused) {
+  Scratch s;
+  RunningBinary first(s.args({"--stdin", "-"}));
+  ASSERT_TRUE(waitFor([&] { return traceHas(s.trace(), "block"); })) << "the run never waited";
+  std::vector<std::string> second = headlessArgs(s.data(), s.capture(), s.dir / "second.jsonl");
+  const BinaryRun run = runBinary(second);
+  EXPECT_EQ(run.exit_code, 64);
+  EXPECT_NE(run.standard_error.find("another running morvo"), std::string::npos)
+      << run.standard_error;
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.finish().exit_code, 128 + SIGTERM);
+  expectWholeWav(s.capture() / "audio.wav");
+}
+
+TEST(CaptureDirectory, TheNoWindowFallbackIntoAUsedOneRunsWithoutACaptureAndSaysWhy) {
+  TempDir cwd;
+  for (const char* name : {"brox.wav", "vok^49.gif"}) fs::copy_file(shippedAsset(name), cwd / name);
+  fs::create_directories(cwd / "morvo-capture" / "frames");
+  cwd.write("morvo-capture/frames/00000000.png", std::string("an older run's frame"));
+  const BinaryRun run = runBinary({"--keys", "0:Esc"}, {"PATH=/usr/bin:/bin"}, cwd.path());
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(lineCount(run.standard_error), 1u) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("no capture: "), std::string::npos) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("already holds frames"), std::string::npos);
+  EXPECT_EQ(framesOf(cwd / "morvo-capture").size(), 1u) << "no frame was added";
+}
+
+TEST(Help, ListsEveryExitStatus) {
+  const BinaryRun help = runBinary({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* status : {"0", "1", "2", "64", "69", "74", "128+N"}) {
+    EXPECT_NE(help.standard_output.find(std::string("\n  ") + status + " "), std::string::npos)
+        << status << " is missing from:\n"
+        << help.standard_output;
+  }
+}
+
+}  // namespace
+}  // namespace morvo::test
