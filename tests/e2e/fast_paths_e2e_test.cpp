@@ -72,9 +72,9 @@ void runPresentation(const RunCase& run_case, bool fast_paths, const std::filesy
   ASSERT_TRUE(trace.open((out / "trace.jsonl").string()));
   pc.setTrace(&trace);
   host::HeadlessHost headless;
-  ASSERT_TRUE(host::CaptureRecorder::makeDirectory(out / "capture"));
-  host::CaptureRecorder capture(out / "capture", headless);
-  ASSERT_TRUE(capture.ready());
+  auto directory = host::CaptureDirectory::claim(out / "capture", error);
+  ASSERT_TRUE(directory) << error;
+  host::CaptureRecorder capture(std::move(*directory), headless);
   pc.setFrontend(&capture);
   platform::setMessageSink([](const std::string&) {});
   app::runPresentation(pc);

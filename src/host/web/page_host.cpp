@@ -20,14 +20,15 @@ constexpr machine::Nanoseconds kFreeSlice_ns = 50'000'000;
 
 }  // namespace
 
-PageHost::PageHost(bool paced)
-    : paced_(paced), started_ms_(emscripten_get_now()), pacer_(kMaxLag_ns) {}
+PageHost::PageHost(bool paced, TraceWriter& trace)
+    : paced_(paced), trace_(trace), started_ms_(emscripten_get_now()), pacer_(kMaxLag_ns) {}
 
 machine::Nanoseconds PageHost::wallNs() const {
   return static_cast<machine::Nanoseconds>((emscripten_get_now() - started_ms_) * 1e6);
 }
 
 void PageHost::sleep(machine::Nanoseconds duration_ns) {
+  trace_.sync();
   emscripten_sleep(static_cast<unsigned>(duration_ns / 1'000'000));
   last_sleep_ns_ = wallNs();
 }

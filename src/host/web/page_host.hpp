@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/screen_picture.hpp"
+#include "host/trace_writer.hpp"
 #include "host/wall_clock_pacer.hpp"
 #include "host/web/page_sound.hpp"
 #include "machine/frontend.hpp"
@@ -15,10 +16,11 @@ namespace morvo::host {
 // at the keyboard; free, it runs as fast as it can, as the headless host
 // does. Either way it hands the browser its turn often enough that the tab
 // stays responsive: the presentation's thread is the browser's own, and a
-// sleep here lets the page's events run.
+// sleep here lets the page's events run, and the page's scripts see the
+// trace up to there.
 class PageHost : public machine::Frontend {
  public:
-  explicit PageHost(bool paced);
+  PageHost(bool paced, TraceWriter& trace);
 
   void refresh(machine::Machine& machine) override;
   void beforeEnd(machine::Machine& machine) override;
@@ -35,6 +37,7 @@ class PageHost : public machine::Frontend {
   void show(const machine::Machine& machine);
 
   bool paced_ = true;
+  TraceWriter& trace_;
   double started_ms_ = 0;
   machine::Nanoseconds last_sleep_ns_ = 0;
   WallClockPacer pacer_;

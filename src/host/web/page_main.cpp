@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/presentation.hpp"
-#include "host/launcher.hpp"
+#include "host/exit_status.hpp"
 #include "host/machine_setup.hpp"
 #include "host/options.hpp"
 #include "host/trace_writer.hpp"
@@ -63,7 +63,7 @@ int run() {
     if (!trace.open(options->trace_file)) return usageError("trace: cannot write the page's trace");
     pc.setTrace(&trace);
   }
-  PageHost host(!options->headless);
+  PageHost host(!options->headless, trace);
   pc.setFrontend(&host);
   platform::setMessageSink(showOnStage);
   const int exit_code = platform::exitCodeFor(app::runPresentation(pc));
