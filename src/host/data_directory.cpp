@@ -30,10 +30,20 @@ DataSearch dataSearchForThisBinary(const std::filesystem::path& current) {
   return search;
 }
 
-bool holdsDataFile(const std::filesystem::path& directory) {
+namespace {
+
+// An empty file is what a run with a missing data file leaves behind: it
+// holds no data, and must not hide the shipped files from the next run.
+bool isDataFile(const std::filesystem::path& path) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(directory / app::kSoundFile, ec) ||
-         std::filesystem::is_regular_file(directory / gif::kPictureFileName, ec);
+  return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0 &&
+         !ec;
+}
+
+}  // namespace
+
+bool holdsDataFile(const std::filesystem::path& directory) {
+  return isDataFile(directory / app::kSoundFile) || isDataFile(directory / gif::kPictureFileName);
 }
 
 std::filesystem::path findDataDirectory(const DataSearch& search) {

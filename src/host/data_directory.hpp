@@ -20,7 +20,7 @@ struct DataSearch {
 // the trees it was built from.
 DataSearch dataSearchForThisBinary(const std::filesystem::path& current);
 
-// True when `directory` holds either data file.
+// True when `directory` holds either data file, not empty.
 bool holdsDataFile(const std::filesystem::path& directory);
 
 // The directory the presentation sees when none is named: the current one if

@@ -16,8 +16,8 @@ std::string exitStatusText() {
          "  2      it ended with a run-time error report\n"
          "  64     an option cannot be used, or an output would overwrite a file it reads\n"
          "  69     the display was lost\n"
-         "  74     it ended so, but an output (trace, capture, recording) could not be\n"
-         "         written; the run went on\n"
+         "  74     the run ended well, but an output (trace, capture, recording) could\n"
+         "         not be written; the run went on without it\n"
          "  128+N  stopped by signal N (SIGHUP 129, SIGINT 130, SIGPIPE 141, SIGTERM 143),\n"
          "         every output finished\n";
 }

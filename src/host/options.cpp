@@ -226,11 +226,11 @@ std::string rules() {
   return std::string("Without --dir, the data files (") + app::kSoundFile + ", " +
          gif::kPictureFileName +
          ") are read from the first\n"
-         "of: the current directory, if it holds either of them; the shipped data\n"
-         "directory (the source tree's assets/ for a binary in its build tree,\n"
-         "PREFIX/share/morvo for PREFIX/bin/morvo), if it holds either; else the\n"
-         "current directory. A directory other than the current one is named on\n"
-         "standard error.\n"
+         "of: the current directory, if it holds either of them (an empty file\n"
+         "counts as none); the shipped data directory (the source tree's assets/\n"
+         "for a binary in its build tree, PREFIX/share/morvo for PREFIX/bin/morvo),\n"
+         "if it holds either; else the current directory. A directory other than\n"
+         "the current one is named on standard error.\n"
          "\n"
          "The window opens at the largest N x 640x480, N whole, that fits the usable\n"
          "desktop with its frame, or at the largest 4:3 size that fits when 640x480\n"

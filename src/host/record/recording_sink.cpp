@@ -1,5 +1,7 @@
 #include "host/record/recording_sink.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,7 +16,8 @@ RecordingSink::RecordingSink(std::unique_ptr<MediaWriter> writer, RecordRun run,
     : RecordingFrontend(inner),
       writer_(std::move(writer)),
       run_(std::move(run)),
-      scaler_(run_.settings.width, run_.settings.height) {}
+      scaler_(run_.settings.width, run_.settings.height),
+      progress_in_place_(isatty(STDERR_FILENO) != 0) {}
 
 void RecordingSink::refresh(machine::Machine& machine) {
   observe(machine);
@@ -86,10 +89,17 @@ void RecordingSink::writeSound() {
 void RecordingSink::showProgress(machine::Nanoseconds now_ns) {
   const int64_t done_s = now_ns / machine::kNanosecondsPerSecond;
   if (!run_.show_progress || done_s == progress_s_) return;
+  // A terminal sees one line that counts up; a log gets a whole line now and
+  // then instead of a flood of carriage returns.
+  if (!progress_in_place_ && done_s % kLoggedProgressEvery_s != 0) return;
   progress_s_ = done_s;
   char line[64];
   const int length = std::snprintf(line, sizeof line, "%lld s of about %.0f s",
                                    static_cast<long long>(done_s), run_.expected_s);
+  if (!progress_in_place_) {
+    std::fprintf(stderr, "morvo: recording %s: %s\n", run_.settings.file.c_str(), line);
+    return;
+  }
   progress_width_ = static_cast<std::size_t>(length) + run_.settings.file.size() + 19;
   std::fprintf(stderr, "\rmorvo: recording %s: %s", run_.settings.file.c_str(), line);
   std::fflush(stderr);

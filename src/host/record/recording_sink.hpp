@@ -63,6 +63,9 @@ class RecordingSink : public RecordingFrontend {
   bool finished_ = false;
   int64_t progress_s_ = -1;
   std::size_t progress_width_ = 0;
+  // Standard error is a terminal: the progress line is rewritten in place.
+  bool progress_in_place_ = false;
+  static constexpr int64_t kLoggedProgressEvery_s = 10;
 };
 
 }  // namespace morvo::host::record

@@ -118,5 +118,16 @@ TEST(DataDirectory, ADirectoryNamedLikeADataFileIsNoDataFile) {
   EXPECT_EQ(host::findDataDirectory(search), layout.source_assets);
 }
 
+// A run with a missing file leaves it behind empty; the next run must still
+// find the shipped files.
+TEST(DataDirectory, AnEmptyFileLeftBehindIsNoDataFile) {
+  const Layout layout;
+  std::ofstream(layout.current / "brox.wav").flush();
+  layout.put(layout.source_assets, "brox.wav");
+  const host::DataSearch search{layout.current, layout.build_tree / "morvo", layout.build_tree,
+                                layout.source_assets};
+  EXPECT_EQ(host::findDataDirectory(search), layout.source_assets);
+}
+
 }  // namespace
 }  // namespace morvo::test
