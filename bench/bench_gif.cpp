@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "gif/gif_picture.hpp"
 #include "gif/gif_state.hpp"
+#include "gif/gif_stream.hpp"
 #include "machine/machine.hpp"
 #include "platform/display.hpp"
 #include "platform/program.hpp"

@@ -5,9 +5,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/presentation.hpp"
+#include "host/capture_directory.hpp"
 #include "host/capture_recorder.hpp"
 #include "host/headless_host.hpp"
 #include "host/trace_writer.hpp"
@@ -41,9 +44,16 @@ void headlessRun(benchmark::State& state, Outputs outputs) {
     morvo::host::HeadlessHost headless;
     std::unique_ptr<morvo::host::CaptureRecorder> capture;
     if (outputs == Outputs::capture_and_trace) {
-      const std::filesystem::path directory = scratch.path / "capture";
-      morvo::host::CaptureRecorder::makeDirectory(directory);
-      capture = std::make_unique<morvo::host::CaptureRecorder>(directory, headless);
+      // Each run claims a directory whose frames are the previous run's.
+      std::filesystem::remove_all(scratch.path / "capture");
+      std::string refusal;
+      std::optional<morvo::host::CaptureDirectory> directory =
+          morvo::host::CaptureDirectory::claim(scratch.path / "capture", refusal);
+      if (!directory) {
+        state.SkipWithError(refusal.c_str());
+        break;
+      }
+      capture = std::make_unique<morvo::host::CaptureRecorder>(std::move(*directory), headless);
     }
     pc.setFrontend(capture ? static_cast<morvo::machine::Frontend*>(capture.get()) : &headless);
     benchmark::DoNotOptimize(morvo::app::runPresentation(pc));

@@ -2,7 +2,7 @@
 
 #include "app/melt.hpp"
 #include "app/typewriter.hpp"
-#include "gif/gif_picture.hpp"
+#include "gif/gif_stream.hpp"
 #include "platform/display.hpp"
 #include "platform/timed_waits.hpp"
 #include "sound/wav_player.hpp"

@@ -5,7 +5,7 @@
 #include "app/intro_sequence.hpp"
 #include "app/melt.hpp"
 #include "app/random_source.hpp"
-#include "gif/gif_picture.hpp"
+#include "gif/gif_state.hpp"
 #include "sound/wav_player.hpp"
 
 namespace morvo::app {

@@ -6,7 +6,6 @@
 #include "gif/gif_state.hpp"
 #include "gif/gif_stream.hpp"
 #include "platform/files.hpp"
-#include "platform/strings.hpp"
 
 namespace morvo::gif {
 
@@ -19,29 +18,27 @@ int32_t dividedByTableEntry(int16_t byte, int16_t divisor) {
   return byte >> std::countr_zero(static_cast<uint16_t>(divisor));
 }
 
+// The element of a shift table at `index`, 0 to 11.
+std::size_t entry(int16_t index) {
+  return static_cast<std::size_t>(index);
+}
+
 }  // namespace
 
 void fillCodeTables() {
   CodeReader& reader = gifState.reader;
-  for (int16_t k = 0; k <= 7; ++k) reader.divisorTable[8 - k] = static_cast<int16_t>(1 << k);
-  for (int16_t k = 0; k <= 11; ++k) reader.powerTable[k] = int32_t{1} << k;
+  for (int16_t k = 0; k <= 7; ++k)
+    reader.divisorTable[entry(static_cast<int16_t>(8 - k))] = static_cast<int16_t>(1 << k);
+  for (int16_t k = 0; k <= 11; ++k) reader.powerTable[entry(k)] = int32_t{1} << k;
 }
 
-int16_t readBlockByte() {
+void readSubBlock() {
   CodeReader& reader = gifState.reader;
-  if (reader.subBlockLength < reader.subBlockPosition) {
-    const int16_t length = readByte();
-    reader.subBlockLength = length;
-    reader.subBlock.assign(static_cast<std::size_t>(length), '\0');
-    platform::readFromFile(kPictureFileNumber, reader.subBlock);
-    reader.subBlockPosition = 1;
-  }
-  // An empty sub-block has no byte to give: the code of an empty string is
-  // the run-time error that stops the program here.
-  const int16_t byte =
-      platform::codeOf(platform::middle(reader.subBlock, reader.subBlockPosition, 1));
-  ++reader.subBlockPosition;
-  return byte;
+  const int16_t length = readByte();
+  reader.subBlockLength = length;
+  reader.subBlock.assign(static_cast<std::size_t>(length), '\0');
+  platform::readFromFile(kPictureFileNumber, reader.subBlock);
+  reader.subBlockPosition = 1;
 }
 
 int16_t readCode() {
@@ -52,10 +49,10 @@ int16_t readCode() {
     reader.bitsLeft = 8;
   }
   reader.codeAccumulator =
-      dividedByTableEntry(reader.currentByte, reader.divisorTable[reader.bitsLeft]);
+      dividedByTableEntry(reader.currentByte, reader.divisorTable[entry(reader.bitsLeft)]);
   while (reader.bitsLeft < lzw.codeSize) {
     reader.currentByte = readBlockByte();
-    reader.codeAccumulator |= reader.currentByte * reader.powerTable[reader.bitsLeft];
+    reader.codeAccumulator |= reader.currentByte * reader.powerTable[entry(reader.bitsLeft)];
     reader.bitsLeft = static_cast<int16_t>(reader.bitsLeft + 8);
   }
   reader.bitsLeft = static_cast<int16_t>(reader.bitsLeft - lzw.codeSize);

@@ -1,7 +1,5 @@
 #include "gif/gif_state.hpp"
 
-#include "gif/gif_picture.hpp"
-
 namespace morvo::gif {
 
 GifState gifState;

@@ -90,4 +90,7 @@ struct GifState {
 
 extern GifState gifState;
 
+// Gives the decoder's program-wide records their start values.
+void resetGifState();
+
 }  // namespace morvo::gif

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "gif/code_reader.hpp"
-#include "gif/gif_picture.hpp"
 #include "gif/gif_state.hpp"
 #include "gif/lzw_decoder.hpp"
 #include "platform/display.hpp"

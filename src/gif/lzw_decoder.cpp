@@ -124,17 +124,6 @@ void decodeImage() {
   }
 }
 
-void putPixel(int16_t value) {
-  PixelCursor& cursor = gifState.cursor;
-  if (cursor.x < kScreenColumns) {
-    // Rows below the screen land from offset 64,000 on and wrap at 65,536.
-    platform::putFrameByte(static_cast<uint16_t>(cursor.rowBase + cursor.x),
-                           static_cast<uint8_t>(value));
-  }
-  cursor.x = static_cast<int16_t>(cursor.x + 1);
-  if (cursor.x == gifState.image.right) nextRow();
-}
-
 void nextRow() {
   PixelCursor& cursor = gifState.cursor;
   const ImageDescriptor& image = gifState.image;

@@ -103,7 +103,10 @@ void Vga::writeRow(int x, int y, int count, const uint8_t* pixels) {
 
 void Vga::clear() {
   std::memset(memory_.data() + kWindowBase, 0, 65536);
-  std::fill(planes_.begin(), planes_.end(), 0);
+  // Only mode 12h draws into the planes: unless it was set since they were
+  // last cleared, they hold nothing but zeros.
+  if (planes_drawn_) std::fill(planes_.begin(), planes_.end(), 0);
+  planes_drawn_ = mode_ == VideoMode::graphics12;
   for (uint32_t cell = 0; cell < 80 * 25; ++cell) {
     memory_.write8(kTextBase + cell * 2, ' ');
     memory_.write8(kTextBase + cell * 2 + 1, 0x07);

@@ -91,6 +91,7 @@ class Vga : public PortDevice {
   Memory& memory_;
   VideoMode mode_ = VideoMode::text03;
   std::vector<uint8_t> planes_;  // mode 12h, one colour index per pixel
+  bool planes_drawn_ = false;    // mode 12h was set since the planes were cleared
   Palette dac_{};
   int dac_write_index_ = 0;
   int dac_write_component_ = 0;

@@ -9,14 +9,6 @@ namespace morvo::platform {
 
 namespace {
 
-// The runtime moves or scans every byte; even a call that touches none
-// takes the time of one.
-void chargeBytes(std::size_t bytes) {
-  machine::Machine& m = pc();
-  m.charge(m.costs().string_byte_ns *
-           static_cast<machine::Nanoseconds>(std::max<std::size_t>(bytes, 1)));
-}
-
 std::size_t countOf(int16_t n) {
   return static_cast<std::size_t>(n);
 }
@@ -25,54 +17,48 @@ std::size_t countOf(int16_t n) {
 
 std::string concatenate(const std::string& s, const std::string& t) {
   if (s.size() + t.size() > kMaxStringLength) raiseError(errors::kIllegalFunctionCall);
-  chargeBytes(s.size() + t.size());
+  chargeStringBytes(s.size() + t.size());
   return s + t;
 }
 
 int16_t lengthOf(const std::string& s) {
-  chargeBytes(0);
+  chargeStringBytes(0);
   // No operation here makes a longer string; one made elsewhere still gets
   // a length the program can hold.
   return static_cast<int16_t>(std::min(s.size(), kMaxStringLength));
 }
 
-int16_t codeOf(const std::string& s) {
-  if (s.empty()) raiseError(errors::kIllegalFunctionCall);
-  chargeBytes(1);
-  return static_cast<uint8_t>(s.front());
-}
-
 std::string characterFrom(int16_t n) {
   if (n < 0 || n > 255) raiseError(errors::kIllegalFunctionCall);
-  chargeBytes(1);
+  chargeStringBytes(1);
   return std::string(1, static_cast<char>(n));
 }
 
 std::string leftPart(const std::string& s, int16_t n) {
   if (n < 0) raiseError(errors::kIllegalFunctionCall);
   std::string part = s.substr(0, countOf(n));
-  chargeBytes(part.size());
+  chargeStringBytes(part.size());
   return part;
 }
 
 std::string rightPart(const std::string& s, int16_t n) {
   if (n < 0) raiseError(errors::kIllegalFunctionCall);
   std::string part = s.substr(s.size() - std::min(s.size(), countOf(n)));
-  chargeBytes(part.size());
+  chargeStringBytes(part.size());
   return part;
 }
 
-std::string middle(const std::string& s, int16_t start, int16_t n) {
+std::string middleRange(const std::string& s, int16_t start, int16_t n) {
   if (start < 1 || n < 0) raiseError(errors::kIllegalFunctionCall);
   const std::size_t first = countOf(start) - 1;
   std::string part = first < s.size() ? s.substr(first, countOf(n)) : std::string();
-  chargeBytes(part.size());
+  chargeStringBytes(part.size());
   return part;
 }
 
 std::string blanks(int16_t n) {
   if (n < 0) raiseError(errors::kIllegalFunctionCall);
-  chargeBytes(countOf(n));
+  chargeStringBytes(countOf(n));
   return std::string(countOf(n), ' ');
 }
 
@@ -82,12 +68,12 @@ std::string upperCase(const std::string& s) {
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  chargeBytes(upper.size());
+  chargeStringBytes(upper.size());
   return upper;
 }
 
 int16_t search(const std::string& s, const std::string& t) {
-  chargeBytes(s.size());
+  chargeStringBytes(s.size());
   if (s.empty()) return 0;
   const std::size_t at = s.find(t);
   return at == std::string::npos ? int16_t{0} : static_cast<int16_t>(at + 1);
@@ -95,7 +81,7 @@ int16_t search(const std::string& s, const std::string& t) {
 
 int compare(const std::string& s, const std::string& t) {
   const std::size_t common = std::min(s.size(), t.size());
-  chargeBytes(common);
+  chargeStringBytes(common);
   for (std::size_t i = 0; i < common; ++i) {
     const auto a = static_cast<uint8_t>(s[i]);
     const auto b = static_cast<uint8_t>(t[i]);

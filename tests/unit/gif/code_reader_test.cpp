@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "gif/code_reader.hpp"
-#include "gif/gif_picture.hpp"
 #include "gif/gif_state.hpp"
 #include "platform/files.hpp"
 #include "support/case_name.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gif/gif_picture.hpp"
 #include "gif/gif_state.hpp"
+#include "gif/gif_stream.hpp"
 #include "platform/display.hpp"
 #include "support/case_name.hpp"
 #include "support/harness.hpp"

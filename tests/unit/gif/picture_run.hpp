@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gif/gif_picture.hpp"
 #include "gif/gif_state.hpp"
+#include "gif/gif_stream.hpp"
 #include "machine/default_palette.hpp"
 #include "platform/display.hpp"
 #include "support/harness.hpp"
