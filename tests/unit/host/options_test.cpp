@@ -182,7 +182,7 @@ TEST(Options, HelpListsEveryOptionWithItsDefaultAndTheRules) {
            "N from 1 to 8 (window host) (default: the largest that fits)",
            "(0 to 3) (default: 1)",
            "(0.1 to 1000) (default: 1)",
-           "the shipped data\ndirectory",
+           "the shipped data directory",
            "PREFIX/share/morvo",
            "The window opens at the largest N x 640x480",
        }) {
