@@ -51,7 +51,7 @@ deps-test:
 test: deps-test
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DMORVO_SANITIZE=ON
 	cmake --build build-test -j$(JOBS)
-	scripts/fuzz-short.sh
+	FUZZ_BUILD_JOBS=$(JOBS) scripts/fuzz-short.sh
 	cd build-test && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) package
 	tests/install/package_test.sh $(PACKAGE)

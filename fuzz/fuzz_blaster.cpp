@@ -8,25 +8,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
-#include "machine/machine.hpp"
+#include "fuzz/fuzz_machine.hpp"
 #include "platform/program.hpp"
 #include "platform/strings.hpp"
 #include "sound/blaster_settings.hpp"
 #include "sound/sound_state.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static morvo::fuzz::FuzzMachine pc;
   // An environment entry ends at its NUL byte and fits the environment's
   // 32 KB.
   std::string value(reinterpret_cast<const char*>(data), size);
   value = value.substr(0, value.find('\0'));
   value.resize(std::min(value.size(), morvo::platform::kMaxStringLength - 8));
 
-  morvo::machine::MachineConfig config;
-  config.start_seconds = 12 * 3600;
+  morvo::machine::MachineConfig config = morvo::fuzz::FuzzMachine::standard();
   config.environment = {"BLASTER=" + value};
-  morvo::machine::Machine machine(config);
-  morvo::platform::setMessageSink([](const std::string&) {});
+  morvo::machine::Machine& machine = pc.powerOn(std::move(config));
   int16_t result = 0;
   const morvo::platform::EndReason end = morvo::platform::runProgram(machine, [&result] {
     morvo::sound::resetSoundState();

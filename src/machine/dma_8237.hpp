@@ -33,6 +33,12 @@ class Dma8237 : public PortDevice {
 
   explicit Dma8237(Memory& memory) : memory_(memory) {}
 
+  // Every channel masked and idle, as at power-on.
+  void reset() {
+    controllers_ = {};
+    pages_ = {};
+  }
+
   // The device on `channel` asks for its next unit. Served only when the
   // controller is enabled, the channel unmasked and programmed for a read
   // transfer (memory to device); at the terminal count the channel's status

@@ -12,6 +12,36 @@ Machine::Machine(MachineConfig config)
       clock_(config_.start_seconds),
       environment_(config_.environment),
       dma_(memory_) {
+  wire();
+}
+
+Machine::~Machine() = default;
+
+void Machine::reset(MachineConfig config) {
+  config_ = std::move(config);
+  costs_ = Costs::forSpeed(config_.speed);
+  now_ = 0;
+  next_due_ = 0;
+  memory_.clear();
+  ports_ = PortBus();
+  vga_.reset();
+  keyboard_ = KeyboardBuffer();
+  key_schedule_ = KeySchedule(config_.keys);
+  clock_ = DosClock(config_.start_seconds);
+  tick_ = DosClock::Tick();
+  polls_ = IdlePolls();
+  environment_ = DosEnvironment(config_.environment);
+  stdin_.reset();
+  dma_.reset();
+  pic_ = Pic8259();
+  sound_blaster_.reset();
+  devices_.clear();
+  frontend_ = nullptr;
+  trace_ = &null_trace_;
+  wire();
+}
+
+void Machine::wire() {
   for (const BoardPorts& range : kBoardPorts) {
     ports_.claim(range.first, range.last, boardDevice(range.device));
   }
@@ -34,8 +64,6 @@ Machine::Machine(MachineConfig config)
   next_refresh_ = refreshPeriod();
   scheduleNext();
 }
-
-Machine::~Machine() = default;
 
 PortDevice* Machine::boardDevice(BoardDevice device) {
   switch (device) {

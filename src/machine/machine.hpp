@@ -18,6 +18,7 @@
 #include "machine/idle_polls.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/memory.hpp"
+#include "machine/memory_directory.hpp"
 #include "machine/pic_8259.hpp"
 #include "machine/port_bus.hpp"
 #include "machine/sound_blaster.hpp"
@@ -32,6 +33,9 @@ struct MachineConfig {
   double speed = 1.0;
   double start_seconds = 0.0;  // time of day at start, seconds since midnight
   std::filesystem::path current_directory = ".";
+  // When set, the current directory is these files held in memory, and the
+  // host's `current_directory` is not used.
+  std::shared_ptr<MemoryDirectory> memory_directory;
   std::vector<std::string> environment;  // DOS environment entries, NAME=value
   bool sound_card = true;
   uint16_t sb_port = 0x220;
@@ -53,6 +57,11 @@ class Machine {
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
+
+  // Powers the machine on again as `Machine(config)` would build it, for far
+  // less than building one: memory and the frame buffers are cleared only
+  // where they were written. No frontend or trace stays attached.
+  void reset(MachineConfig config);
 
   Nanoseconds now() const { return now_; }
   void charge(Nanoseconds cost) {
@@ -80,6 +89,7 @@ class Machine {
   const DosEnvironment& environment() const { return environment_; }
   StandardInput& standardInput() { return stdin_; }
   const std::filesystem::path& currentDirectory() const { return config_.current_directory; }
+  MemoryDirectory* memoryDirectory() const { return config_.memory_directory.get(); }
 
   void setFrontend(Frontend* frontend) { frontend_ = frontend; }
   void setTrace(TraceSink* trace);
@@ -101,6 +111,8 @@ class Machine {
   void notifyBeforeEnd();
 
  private:
+  // Claims the devices' ports and starts the clock's schedule.
+  void wire();
   PortDevice* boardDevice(BoardDevice device);
   void runDue();
   void scheduleNext();

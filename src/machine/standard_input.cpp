@@ -21,6 +21,14 @@ StandardInput::~StandardInput() {
   if (owned_) ::close(descriptor_);
 }
 
+void StandardInput::reset() {
+  if (owned_) ::close(descriptor_);
+  descriptor_ = -1;
+  owned_ = false;
+  next_ = filled_ = 0;
+  waiting_ = nullptr;
+}
+
 bool StandardInput::redirectFrom(const std::string& path) {
   const bool host_input = path == "-";
   const int descriptor = host_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

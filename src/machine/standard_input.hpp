@@ -20,6 +20,9 @@ class StandardInput {
   // Returns false when the file cannot be opened or is a directory.
   bool redirectFrom(const std::string& path);
 
+  // Back to the console, as at power-on: a redirected file is closed.
+  void reset();
+
   bool redirected() const { return descriptor_ >= 0; }
   // The next byte, or -1 at the end of the input. While a read waits for
   // its byte (on a pipe, a terminal), `waiting` is called now and then, and

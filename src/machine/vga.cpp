@@ -18,6 +18,23 @@ uint8_t widen(uint8_t v6) {
   return static_cast<uint8_t>((v6 << 2) | (v6 >> 4));
 }
 
+// The text buffer: a character and an attribute for each of 80 x 25 cells.
+constexpr std::size_t kTextBytes = 80 * 25 * 2;
+using TextBuffer = std::array<uint8_t, kTextBytes>;
+
+// A blank text screen: spaces, light grey on black.
+const TextBuffer& blankText() {
+  static const TextBuffer cells = [] {
+    TextBuffer c{};
+    for (std::size_t i = 0; i < kTextBytes; i += 2) {
+      c[i] = ' ';
+      c[i + 1] = 0x07;
+    }
+    return c;
+  }();
+  return cells;
+}
+
 }  // namespace
 
 const ModeGeometry& geometryOf(VideoMode mode) {
@@ -34,6 +51,18 @@ const ModeGeometry& geometryOf(VideoMode mode) {
 
 Vga::Vga(Memory& memory) : memory_(memory), planes_(640 * 480, 0) {
   dac_ = defaultPalette16();
+  clear();
+}
+
+void Vga::reset() {
+  mode_ = VideoMode::text03;
+  dac_ = defaultPalette16();
+  dac_write_index_ = dac_write_component_ = dac_read_index_ = dac_read_component_ = 0;
+  dac_latch_ = {};
+  cursor_row = 1;
+  cursor_column = 1;
+  text_colour = 15;
+  generation_ = 0;
   clear();
 }
 
@@ -69,6 +98,7 @@ void Vga::setPixel(int x, int y, uint8_t colour) {
     memory_.write8(kWindowBase + static_cast<uint32_t>(y * 320 + x), colour);
   } else if (mode_ == VideoMode::graphics12) {
     planes_[static_cast<size_t>(y * 640 + x)] = colour & 0x0F;
+    planes_dirty_ = true;
   } else {
     return;
   }
@@ -76,8 +106,11 @@ void Vga::setPixel(int x, int y, uint8_t colour) {
 }
 
 uint8_t* Vga::rowStart(int y) {
-  return mode_ == VideoMode::graphics13 ? memory_.data() + kWindowBase + y * 320
-                                        : planes_.data() + y * 640;
+  if (mode_ == VideoMode::graphics13) {
+    return memory_.writable(kWindowBase + static_cast<uint32_t>(y * 320), 320);
+  }
+  planes_dirty_ = true;
+  return planes_.data() + y * 640;
 }
 
 const uint8_t* Vga::rowStart(int y) const {
@@ -102,15 +135,10 @@ void Vga::writeRow(int x, int y, int count, const uint8_t* pixels) {
 }
 
 void Vga::clear() {
-  std::memset(memory_.data() + kWindowBase, 0, 65536);
-  // Only mode 12h draws into the planes: unless it was set since they were
-  // last cleared, they hold nothing but zeros.
-  if (planes_drawn_) std::fill(planes_.begin(), planes_.end(), 0);
-  planes_drawn_ = mode_ == VideoMode::graphics12;
-  for (uint32_t cell = 0; cell < 80 * 25; ++cell) {
-    memory_.write8(kTextBase + cell * 2, ' ');
-    memory_.write8(kTextBase + cell * 2 + 1, 0x07);
-  }
+  memory_.fill(kWindowBase, 65536, 0);
+  if (planes_dirty_) std::fill(planes_.begin(), planes_.end(), 0);
+  planes_dirty_ = false;
+  memory_.write(kTextBase, blankText().data(), blankText().size());
   changed();
 }
 

@@ -37,6 +37,10 @@ class Vga : public PortDevice {
 
   explicit Vga(Memory& memory);
 
+  // The state of power-on: text mode, its palette, a blank screen, the
+  // cursor home. Memory must have been cleared first.
+  void reset();
+
   // The video BIOS's mode set: clears the screen, loads the mode's default
   // palette, homes the cursor and sets colour 15.
   void setMode(VideoMode mode);
@@ -91,7 +95,7 @@ class Vga : public PortDevice {
   Memory& memory_;
   VideoMode mode_ = VideoMode::text03;
   std::vector<uint8_t> planes_;  // mode 12h, one colour index per pixel
-  bool planes_drawn_ = false;    // mode 12h was set since the planes were cleared
+  bool planes_dirty_ = false;    // a pixel of the planes may be other than 0
   Palette dac_{};
   int dac_write_index_ = 0;
   int dac_write_component_ = 0;

@@ -1,7 +1,5 @@
 #include "platform/environment.hpp"
 
-#include <cstring>
-
 #include "machine/machine.hpp"
 #include "platform/program.hpp"
 #include "platform/strings.hpp"
@@ -38,7 +36,7 @@ StringAddress stringAddress(const std::string& s) {
   if (s.size() > kMaxStringLength) raiseError(errors::kIllegalFunctionCall);
   machine::Machine& m = pc();
   const uint32_t physical = (static_cast<uint32_t>(kDataSegment) << 4) + kStringOffset;
-  if (!s.empty()) std::memcpy(m.memory().data() + physical, s.data(), s.size());
+  m.memory().write(physical, reinterpret_cast<const uint8_t*>(s.data()), s.size());
   chargeServiceCall(s.size());
   return StringAddress{kDataSegment, kStringOffset};
 }

@@ -8,6 +8,7 @@
 
 #include "machine/machine.hpp"
 #include "platform/host_file.hpp"
+#include "platform/memory_file.hpp"
 #include "platform/program.hpp"
 
 namespace morvo::platform {
@@ -20,13 +21,16 @@ constexpr int16_t kLastFileNumber = 255;
 // Bytes of a file read ahead in one host read, served from memory.
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
 
-// A file number in use: its host file, the bytes before the next read, and
-// the part of the file read ahead.
+// A file number in use: its file, the bytes before the next read, and the
+// part of a host file read ahead.
 struct OpenFile {
-  HostFile host;
+  HostFile host;    // a file of the host,
+  MemoryFile held;  // or one of a directory held in memory
   int64_t position = 0;
   std::vector<char> ahead;
   int64_t ahead_at = 0;
+
+  bool isOpen() const { return held.isOpen() || host.isOpen(); }
 };
 
 // The program's file numbers; index 0 is never used.
@@ -40,8 +44,7 @@ bool isFileNumber(int16_t fileNumber) {
 }
 
 bool isOpen(int16_t fileNumber) {
-  return isFileNumber(fileNumber) &&
-         fileTable()[static_cast<std::size_t>(fileNumber)].host.isOpen();
+  return isFileNumber(fileNumber) && fileTable()[static_cast<std::size_t>(fileNumber)].isOpen();
 }
 
 OpenFile& openFile(int16_t fileNumber) {
@@ -86,10 +89,26 @@ HostFile::Read readAt(OpenFile& file, void* destination, std::size_t count) {
 void readBytes(int16_t fileNumber, void* destination, std::size_t count) {
   OpenFile& file = openFile(fileNumber);
   std::memset(destination, 0, count);
-  const HostFile::Read read = readAt(file, destination, count);
-  if (read.failure != nullptr) raiseError(read.failure);
-  file.position += static_cast<int64_t>(read.bytes);
-  chargeFileCall(read.bytes);
+  std::size_t got = 0;
+  if (file.held.isOpen()) {
+    got = file.held.readAt(file.position, destination, count);
+  } else {
+    const HostFile::Read read = readAt(file, destination, count);
+    if (read.failure != nullptr) raiseError(read.failure);
+    got = read.bytes;
+  }
+  file.position += static_cast<int64_t>(got);
+  chargeFileCall(got);
+}
+
+// The file `name` in the machine's current directory, opened for reading.
+OpenFile openNamed(machine::Machine& m, const std::string& name) {
+  if (machine::MemoryDirectory* directory = m.memoryDirectory()) {
+    return OpenFile{HostFile(), MemoryFile(directory->open(name)), 0};
+  }
+  HostOpen opened = openHostFile(m.currentDirectory() / name);
+  if (opened.refusal != nullptr) raiseError(opened.refusal);
+  return OpenFile{std::move(opened.file), MemoryFile(), 0};
 }
 
 }  // namespace
@@ -99,9 +118,7 @@ void openBinaryFile(const std::string& name, int16_t fileNumber) {
   if (isOpen(fileNumber)) raiseError(errors::kFileAlreadyOpen);
   if (isUnusableName(name)) raiseError(errors::kBadFileNameOrNumber);
   machine::Machine& m = pc();
-  HostOpen opened = openHostFile(m.currentDirectory() / name);
-  if (opened.refusal != nullptr) raiseError(opened.refusal);
-  fileTable()[static_cast<std::size_t>(fileNumber)] = OpenFile{std::move(opened.file), 0};
+  fileTable()[static_cast<std::size_t>(fileNumber)] = openNamed(m, name);
   m.trace().open(m.now(), name, fileNumber);
   chargeFileCall(0);
 }

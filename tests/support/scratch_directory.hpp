@@ -6,9 +6,9 @@
 
 namespace morvo::test {
 
-// A scratch directory for a process that has no test fixture (a fuzzer, a
-// benchmark), named after `tag` and removed with it: the presentation reads
-// its files from there.
+// A scratch directory for a process that has no test fixture (a benchmark),
+// named after `tag` and removed with it: the presentation reads its files
+// from there.
 struct ScratchDirectory {
   std::filesystem::path path;
 

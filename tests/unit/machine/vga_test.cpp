@@ -84,5 +84,31 @@ TEST_F(VgaTest, ModeSetClearsAndLoadsThePalette) {
   EXPECT_EQ(vga.dac()[32], (Rgb6{0, 0, 0x3F}));
 }
 
+// A clear skips what it knows to be blank: after any one way of drawing, a
+// mode set must still leave every pixel of either graphics mode 0.
+TEST_F(VgaTest, ModeSetClearsWhateverDrewLast) {
+  struct Case {
+    const char* how;
+    void (*draw)(Vga&);
+  };
+  const Case cases[] = {
+      {"pixel", [](Vga& v) { v.setPixel(300, 100, 5); }},
+      {"fill", [](Vga& v) { v.fillRect(0, 0, 20, 20, 6); }},
+      {"glyph", [](Vga& v) { v.drawGlyph(1, 1, 'M', 7); }},
+  };
+  for (const Case& c : cases) {
+    for (VideoMode mode : {VideoMode::graphics12, VideoMode::graphics13}) {
+      vga.setMode(mode);
+      c.draw(vga);
+      vga.setMode(mode);
+      int lit = 0;
+      for (int y = 0; y < vga.geometry().height; ++y) {
+        for (int x = 0; x < vga.geometry().width; ++x) lit += vga.pixel(x, y) != 0;
+      }
+      EXPECT_EQ(lit, 0) << c.how << " in mode " << static_cast<int>(mode);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvo::machine

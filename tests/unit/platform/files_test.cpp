@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -377,6 +379,64 @@ TEST_F(Files, ReadsChargeTheCallAndTheBytesFound) {
   const machine::Nanoseconds before = pc.pc().now();
   openBinaryFile("cost", 2);
   EXPECT_EQ(pc.pc().now() - before, costs.file_call_ns);
+}
+
+// Seeks and reads of every width through `fileNumber`, each with the value,
+// the position after it and the time it took.
+std::vector<int64_t> readingsOf(int16_t fileNumber) {
+  std::vector<int64_t> log;
+  for (const int32_t seek_to : {1, 3, 7, 8, 9, 40, 2}) {
+    seekFile(fileNumber, seek_to);
+    int16_t word = 0;
+    int32_t dword = 0;
+    std::string text(5, ' ');
+    const machine::Nanoseconds before = pc().now();
+    readFromFile(fileNumber, word);
+    readFromFile(fileNumber, dword);
+    readFromFile(fileNumber, text);
+    log.insert(log.end(), {word, dword, filePosition(fileNumber), pc().now() - before});
+    log.insert(log.end(), text.begin(), text.end());
+  }
+  return log;
+}
+
+TEST(FilesInMemory, ReadAsTheSameFileOnTheHostReads) {
+  const std::vector<uint8_t> bytes = patternBytes(10);
+  test::TestPc on_disk;
+  on_disk.dir.write("data.bin", bytes);
+  std::vector<int64_t> from_disk;
+  on_disk.run([&] {
+    openBinaryFile("data.bin", 3);
+    from_disk = readingsOf(3);
+  });
+
+  test::TestPc in_memory;
+  in_memory.config.memory_directory = std::make_shared<machine::MemoryDirectory>();
+  in_memory.config.memory_directory->put("data.bin", bytes.data(), bytes.size());
+  std::vector<int64_t> from_memory;
+  in_memory.run([&] {
+    openBinaryFile("data.bin", 3);
+    from_memory = readingsOf(3);
+  });
+  EXPECT_EQ(from_memory, from_disk);
+  EXPECT_EQ(in_memory.trace.only("open").size(), 1u);
+}
+
+TEST(FilesInMemory, TheHostDirectoryIsNeitherReadNorChanged) {
+  test::TestPc pc;
+  pc.dir.write("on-disk.bin", std::vector<uint8_t>{1, 2, 3, 4});
+  auto directory = std::make_shared<machine::MemoryDirectory>();
+  pc.config.memory_directory = directory;
+  int32_t value = -1;
+  pc.run([&] {
+    openBinaryFile("on-disk.bin", 1);  // not there: created empty, in memory
+    readFromFile(1, value);
+  });
+  EXPECT_EQ(value, 0);
+  ASSERT_NE(directory->find("on-disk.bin"), nullptr);
+  EXPECT_TRUE(directory->find("on-disk.bin")->empty());
+  EXPECT_EQ(pc.dir.read("on-disk.bin"), (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(pc.dir.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace
