@@ -69,7 +69,10 @@ void headlessRun(benchmark::State& state, Outputs outputs) {
 
 BENCHMARK_CAPTURE(headlessRun, trace_only, Outputs::trace)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(headlessRun, no_trace_or_capture, Outputs::none)->Unit(benchmark::kMillisecond);
+// The frames are compressed on worker threads: the run lasts until the last
+// one is written, so it is timed by the wall clock.
 BENCHMARK_CAPTURE(headlessRun, capture_and_trace, Outputs::capture_and_trace)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "host/png_writer.hpp"
 #include "host/wav_file.hpp"
 #include "machine/machine.hpp"
 
@@ -36,12 +35,25 @@ void CaptureRecorder::audio(machine::Machine& machine, const uint8_t* bytes, std
   FrontendWrapper::audio(machine, bytes, count, rate_hz, channels);
 }
 
+bool CaptureRecorder::failed() {
+  return checkFrames();
+}
+
+bool CaptureRecorder::checkFrames() {
+  if (failed_) return true;
+  if (const std::optional<FrameWriter::Failure> failure = frames_.failure()) {
+    fail(failure->file, failure->reason);
+  }
+  return failed_;
+}
+
 void CaptureRecorder::frame(const machine::Machine& machine) {
-  if (failed_ || !picture_.update(machine.vga())) return;
-  const std::vector<uint8_t>& rgb = picture_.rgb();
+  if (checkFrames() || !picture_.update(machine.vga())) return;
   const int width = picture_.width();
   const int height = picture_.height();
-  if (width == last_width_ && height == last_height_ && rgb == last_rgb_) return;
+  if (last_rgb_ && width == last_width_ && height == last_height_ && picture_.rgb() == *last_rgb_) {
+    return;
+  }
   const int64_t ms = machine.now() / 1'000'000;
   same_ms_count_ = ms == last_ms_ ? same_ms_count_ + 1 : 0;
   last_ms_ = ms;
@@ -51,20 +63,15 @@ void CaptureRecorder::frame(const machine::Machine& machine) {
   } else {
     std::snprintf(name, sizeof name, "%08lld-%d.png", static_cast<long long>(ms), same_ms_count_);
   }
-  const std::filesystem::path path = directory_.frames() / name;
-  std::string error;
-  if (!writePng(path, rgb, width, height, error)) {
-    fail(path, error);
-    return;
-  }
-  last_rgb_ = rgb;
+  last_rgb_ = std::make_shared<const std::vector<uint8_t>>(picture_.take());
+  frames_.write(directory_.frames() / name, last_rgb_, width, height);
   last_width_ = width;
   last_height_ = height;
 }
 
 void CaptureRecorder::writeAudio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
                                  int channels) {
-  if (failed_ || count == 0) return;
+  if (checkFrames() || count == 0) return;
   if (!wav_.isOpen()) {
     if (!wav_.open(directory_.audio())) {
       fail(wav_.path(), wav_.failure());
@@ -86,7 +93,8 @@ void CaptureRecorder::writeAudio(const uint8_t* bytes, std::size_t count, uint32
 }
 
 void CaptureRecorder::sync() {
-  if (failed_ || !wav_.isOpen()) return;
+  frames_.drain();
+  if (checkFrames() || !wav_.isOpen()) return;
   const auto h = wavHeader({wav_rate_hz_, wav_channels_}, static_cast<uint32_t>(wav_bytes_));
   if (!wav_.writeAt(0, h.data(), h.size())) fail(wav_.path(), wav_.failure());
 }
@@ -111,7 +119,8 @@ void CaptureRecorder::closeWav() {
 }
 
 void CaptureRecorder::finish() {
-  if (!wav_.isOpen() || failed_) return;
+  frames_.drain();
+  if (checkFrames() || !wav_.isOpen()) return;
   if (!wav_.flush()) {
     fail(wav_.path(), wav_.failure());
     return;

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/capture_directory.hpp"
+#include "host/frame_writer.hpp"
 #include "host/frontend_wrapper.hpp"
 #include "host/output_file.hpp"
 #include "host/screen_picture.hpp"
@@ -16,7 +18,8 @@ namespace morvo::host {
 // one written before, and DIR/audio.wav with the bytes the card played,
 // in front of the frontend that shows and plays them. At the first file
 // that cannot be written the capture says so once and stops, with
-// audio.wav kept whole up to what was written.
+// audio.wav kept whole up to what was written. The frames are compressed
+// and written on worker threads, in order; sync() and finish() wait for them.
 class CaptureRecorder : public FrontendWrapper {
  public:
   CaptureRecorder(CaptureDirectory directory, machine::Frontend& inner);
@@ -24,13 +27,13 @@ class CaptureRecorder : public FrontendWrapper {
   CaptureRecorder(const CaptureRecorder&) = delete;
   CaptureRecorder& operator=(const CaptureRecorder&) = delete;
 
-  // Writes out the buffered samples and a header that counts them, so that
-  // a run killed outright leaves a whole audio.wav up to here.
+  // Writes out the frames and buffered samples and a header that counts
+  // them, so that a run killed outright leaves a whole capture up to here.
   void sync();
-  // Completes audio.wav.
+  // Writes out the frames and completes audio.wav.
   void finish();
   // True once a file of the capture could not be written.
-  bool failed() const { return failed_; }
+  bool failed();
 
   void refresh(machine::Machine& machine) override;
   void beforeModeChange(machine::Machine& machine) override;
@@ -44,12 +47,15 @@ class CaptureRecorder : public FrontendWrapper {
   void writeAudio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels);
   // The capture stops at its first failure, keeping what audio.wav holds.
   void fail(const std::filesystem::path& file, const std::string& reason);
+  // Takes up a failure of the frames' writer; true once the capture failed.
+  bool checkFrames();
   void closeWav();
 
   CaptureDirectory directory_;
   bool failed_ = false;
   ScreenPicture picture_;
-  std::vector<uint8_t> last_rgb_;
+  // The picture written last, shared with the writer while it compresses it.
+  std::shared_ptr<const std::vector<uint8_t>> last_rgb_;
   int last_width_ = 0;
   int last_height_ = 0;
   int64_t last_ms_ = -1;
@@ -58,6 +64,8 @@ class CaptureRecorder : public FrontendWrapper {
   uint32_t wav_rate_hz_ = 0;
   int wav_channels_ = 0;
   uint64_t wav_bytes_ = 0;
+  // Last, so that it is gone, with every frame written, before the rest.
+  FrameWriter frames_;
 };
 
 }  // namespace morvo::host

@@ -1,8 +1,10 @@
 #include "host/png_writer.hpp"
 
-#include <png.h>
+#include <libdeflate.h>
 
-#include <cstdio>
+#include <array>
+#include <cstring>
+#include <memory>
 
 #include "host/output_file.hpp"
 
@@ -10,90 +12,112 @@ namespace morvo::host {
 
 namespace {
 
-// What libpng's callbacks reach: the file, and the first problem met.
-struct PngTarget {
-  std::filesystem::path path;
-  OutputFile file;
-  std::string problem;
+constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Captures are written often: the fastest compression keeps a headless run
+// quick, and the screen's large flat areas still shrink well.
+constexpr int kCompressionLevel = 1;
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* compressor) const {
+    libdeflate_free_compressor(compressor);
+  }
 };
 
-PngTarget& targetOf(png_structp png) {
-  return *static_cast<PngTarget*>(png_get_io_ptr(png));
+// One per thread, as a compressor may not be shared between threads.
+libdeflate_compressor* compressor() {
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> kept(
+      libdeflate_alloc_compressor(kCompressionLevel));
+  return kept.get();
 }
 
-PngTarget& reportTargetOf(png_structp png) {
-  return *static_cast<PngTarget*>(png_get_error_ptr(png));
-}
-
-void writeBytes(png_structp png, png_bytep bytes, png_size_t count) {
-  PngTarget& target = targetOf(png);
-  if (!target.file.write(bytes, count)) png_error(png, target.file.failure().c_str());
-}
-
-void flushBytes(png_structp png) {
-  PngTarget& target = targetOf(png);
-  if (!target.file.flush()) png_error(png, target.file.failure().c_str());
-}
-
-[[noreturn]] void onError(png_structp png, png_const_charp message) {
-  PngTarget& target = reportTargetOf(png);
-  if (target.problem.empty()) target.problem = message;
-  png_longjmp(png, 1);
-}
-
-void onWarning(png_structp png, png_const_charp message) {
-  std::fprintf(stderr, "morvo: %s: %s\n", reportTargetOf(png).path.c_str(), message);
-}
-
-// libpng unwinds to its setjmp: nothing here may need a destructor.
-bool encode(png_structp png, png_infop info, const std::vector<uint8_t>& rgb, int width,
-            int height) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  // Captures are written often: fast compression keeps a headless run quick.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    png_write_row(png, rgb.data() + static_cast<size_t>(y) * width * 3);
+void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    out.push_back(static_cast<uint8_t>(value >> shift));
   }
-  png_write_end(png, nullptr);
-  return true;
+}
+
+// Appends a chunk whose data are already in `out` from `data_at` on, after
+// room left for its length and type.
+void closeChunk(std::vector<uint8_t>& out, std::size_t data_at) {
+  const std::size_t length = out.size() - data_at;
+  uint8_t* head = out.data() + data_at - 8;
+  for (int i = 0; i < 4; ++i) {
+    head[i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+  }
+  putBigEndian(out, libdeflate_crc32(0, out.data() + data_at - 4, length + 4));
+}
+
+std::size_t openChunk(std::vector<uint8_t>& out, const char (&type)[5]) {
+  out.insert(out.end(), 4, 0);
+  out.insert(out.end(), type, type + 4);
+  return out.size();
 }
 
 }  // namespace
 
-bool writePng(const std::filesystem::path& path, const std::vector<uint8_t>& rgb, int width,
-              int height, std::string& error) {
-  if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3) {
+bool encodePng(const std::vector<uint8_t>& rgb, int width, int height, std::vector<uint8_t>& png,
+               std::string& error) {
+  png.clear();
+  if (width <= 0 || height <= 0 ||
+      rgb.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
     error = "no picture to write";
     return false;
   }
-  PngTarget target;
-  target.path = path;
-  if (!target.file.open(path)) {
-    error = target.file.failure();
+  libdeflate_compressor* deflate = compressor();
+  if (!deflate) {
+    error = "no memory to compress the picture";
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, onError, onWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool written = false;
-  if (info) {
-    png_set_write_fn(png, &target, writeBytes, flushBytes);
-    written = encode(png, info, rgb, width, height);
+  // Every row starts with its filter type, none: flat screens need none.
+  const auto row_bytes = static_cast<size_t>(width) * 3;
+  const auto rows = static_cast<size_t>(height);
+  thread_local std::vector<uint8_t> filtered;
+  filtered.resize(rows * (row_bytes + 1));
+  for (size_t y = 0; y < rows; ++y) {
+    filtered[y * (row_bytes + 1)] = 0;
+    std::memcpy(&filtered[y * (row_bytes + 1) + 1], rgb.data() + y * row_bytes, row_bytes);
   }
-  png_destroy_write_struct(&png, &info);
-  if (!target.file.close()) written = false;
-  if (!written) {
-    error = !target.problem.empty() ? target.problem
-            : target.file.failed()  ? target.file.failure()
-                                    : "libpng could not start";
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+  png.assign(kSignature.begin(), kSignature.end());
+  std::size_t at = openChunk(png, "IHDR");
+  putBigEndian(png, static_cast<uint32_t>(width));
+  putBigEndian(png, static_cast<uint32_t>(height));
+  // 8 bits per sample, RGB, deflate, the basic filters, no interlace.
+  png.insert(png.end(), {8, 2, 0, 0, 0});
+  closeChunk(png, at);
+  at = openChunk(png, "IDAT");
+  const std::size_t bound = libdeflate_zlib_compress_bound(deflate, filtered.size());
+  png.resize(at + bound);
+  const std::size_t packed =
+      libdeflate_zlib_compress(deflate, filtered.data(), filtered.size(), png.data() + at, bound);
+  if (packed == 0) {
+    error = "the picture could not be compressed";
+    return false;
   }
-  return written;
+  png.resize(at + packed);
+  closeChunk(png, at);
+  closeChunk(png, openChunk(png, "IEND"));
+  return true;
+}
+
+bool writePngFile(const std::filesystem::path& path, const std::vector<uint8_t>& png,
+                  std::string& error) {
+  OutputFile file;
+  if (!file.open(path)) {
+    error = file.failure();
+    return false;
+  }
+  file.write(png.data(), png.size());
+  if (file.close()) return true;
+  error = file.failure();
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  return false;
+}
+
+bool writePng(const std::filesystem::path& path, const std::vector<uint8_t>& rgb, int width,
+              int height, std::string& error) {
+  std::vector<uint8_t> png;
+  return encodePng(rgb, width, height, png, error) && writePngFile(path, png, error);
 }
 
 }  // namespace morvo::host

@@ -20,6 +20,8 @@ class ScreenPicture {
   const std::vector<uint8_t>& rgb() const { return rgb_; }
   int width() const { return width_; }
   int height() const { return height_; }
+  // Hands the converted picture over; the next conversion makes a new one.
+  std::vector<uint8_t> take() { return std::move(rgb_); }
 
  private:
   std::optional<uint64_t> generation_;

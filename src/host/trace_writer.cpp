@@ -114,17 +114,23 @@ void TraceWriter::out(machine::Nanoseconds t, uint16_t port, uint8_t value) {
 }
 
 void TraceWriter::in(machine::Nanoseconds t, uint16_t port, uint8_t value) {
-  if (!file_.isOpen() || failed()) return;
+  inRepeated(t, 0, port, value, 1);
+}
+
+// The reads fold into one event, so only the first one's time matters.
+void TraceWriter::inRepeated(machine::Nanoseconds first, machine::Nanoseconds /*every_ns*/,
+                             uint16_t port, uint8_t value, uint64_t count) {
+  if (count == 0 || !file_.isOpen() || failed()) return;
   if (in_pending_ && in_port_ == port && in_value_ == value) {
-    ++in_count_;
+    in_count_ += count;
     return;
   }
   flushPendingIn();
   in_pending_ = true;
-  in_t_ = t;
+  in_t_ = first;
   in_port_ = port;
   in_value_ = value;
-  in_count_ = 1;
+  in_count_ = count;
 }
 
 void TraceWriter::open(machine::Nanoseconds t, const std::string& name, int number) {

@@ -32,6 +32,8 @@ class TraceWriter : public machine::TraceSink {
              bool line_end) override;
   void out(machine::Nanoseconds t, uint16_t port, uint8_t value) override;
   void in(machine::Nanoseconds t, uint16_t port, uint8_t value) override;
+  void inRepeated(machine::Nanoseconds first, machine::Nanoseconds every_ns, uint16_t port,
+                  uint8_t value, uint64_t count) override;
   void open(machine::Nanoseconds t, const std::string& name, int number) override;
   void block(machine::Nanoseconds t, int step, int x, int y, float clock1, float clock2) override;
   void key(machine::Nanoseconds t, const std::vector<uint8_t>& codes) override;

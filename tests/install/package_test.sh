@@ -35,7 +35,7 @@ field() {
 [ "$(field Package)" = morvo ] || fail "the package is not named morvo"
 [ "$(field Section)" = games ] || fail "the package's section is not games"
 depends=$(field Depends)
-for library in libc6 libsdl2-2.0-0 libpng16-16; do
+for library in libc6 libsdl2-2.0-0 libdeflate0; do
   grep -qE "(^|, )$library \(>= [^)]+\)" <<<"$depends" ||
     fail "Depends has no versioned $library: $depends"
 done

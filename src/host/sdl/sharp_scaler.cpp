@@ -51,8 +51,18 @@ void SharpScaler::prepare(ViewSize from, ViewSize to) {
   to_ = to;
 }
 
-const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row,
-                                       PixelLayout layout) {
+std::pair<int, int> SharpScaler::reach(const std::vector<Tap>& taps, int from, int count) {
+  // The taps go left to right, so those that reach the span are a run.
+  const auto reaches = [&](const Tap& tap) {
+    return tap.first < from + count && tap.first + (tap.weight == 0 ? 0 : 1) >= from;
+  };
+  const auto first = std::find_if(taps.begin(), taps.end(), reaches);
+  const auto last = std::find_if_not(first, taps.end(), reaches);
+  return {static_cast<int>(first - taps.begin()), static_cast<int>(last - taps.begin())};
+}
+
+const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row, PixelLayout layout,
+                                       int x0, int x1) {
   for (int slot = 0; slot < 2; ++slot) {
     if (cache_[slot].row == row) {
       least_recent_ = 1 - slot;
@@ -63,52 +73,71 @@ const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row,
   least_recent_ = 1 - slot;
   CachedRow& cached = cache_[slot];
   cached.row = row;
-  const uint8_t* source = rgb.data() + static_cast<std::size_t>(row) * from_.width * 3;
-  for (uint32_t& pixel : source_row_) {
-    pixel = layout.opaque_bits | (static_cast<uint32_t>(source[0]) << layout.red_shift) |
-            (static_cast<uint32_t>(source[1]) << layout.green_shift) |
-            (static_cast<uint32_t>(source[2]) << layout.blue_shift);
+  const auto source_first = static_cast<std::size_t>(columns_[static_cast<std::size_t>(x0)].first);
+  const auto source_end =
+      std::min(static_cast<std::size_t>(columns_[static_cast<std::size_t>(x1 - 1)].first) + 2,
+               source_row_.size());
+  const uint8_t* source =
+      rgb.data() + (static_cast<std::size_t>(row) * source_row_.size() + source_first) * 3;
+  for (std::size_t i = source_first; i < source_end; ++i) {
+    source_row_[i] = layout.opaque_bits | (static_cast<uint32_t>(source[0]) << layout.red_shift) |
+                     (static_cast<uint32_t>(source[1]) << layout.green_shift) |
+                     (static_cast<uint32_t>(source[2]) << layout.blue_shift);
     source += 3;
   }
-  uint32_t* out = cached.pixels.data();
-  for (const Tap& tap : columns_) {
+  for (auto x = static_cast<std::size_t>(x0); x < static_cast<std::size_t>(x1); ++x) {
+    const Tap& tap = columns_[x];
     const uint32_t* a = source_row_.data() + tap.first;
-    *out++ = tap.weight == 0 ? a[0] : blend(a[0], a[1], static_cast<uint32_t>(tap.weight));
+    cached.pixels[x] =
+        tap.weight == 0 ? a[0] : blend(a[0], a[1], static_cast<uint32_t>(tap.weight));
   }
   return cached.pixels.data();
 }
 
 void SharpScaler::scale(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, uint8_t* out,
                         std::size_t pitch_bytes, PixelLayout layout) {
+  rescale(rgb, from, to, out, pitch_bytes, layout, {0, 0, from.width, from.height});
+}
+
+ViewRect SharpScaler::rescale(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to,
+                              uint8_t* out, std::size_t pitch_bytes, PixelLayout layout,
+                              ViewRect changed) {
   if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0 ||
-      rgb.size() < static_cast<std::size_t>(from.width) * from.height * 3) {
-    return;
+      changed.width <= 0 || changed.height <= 0 ||
+      rgb.size() <
+          static_cast<std::size_t>(from.width) * static_cast<std::size_t>(from.height) * 3) {
+    return {};
   }
   if (from != from_ || to != to_) prepare(from, to);
+  const auto [x0, x1] = reach(columns_, changed.x, changed.width);
+  const auto [y0, y1] = reach(rows_, changed.y, changed.height);
+  if (x0 >= x1 || y0 >= y1) return {};
   for (CachedRow& cached : cache_) cached.row = -1;
-  const std::size_t row_bytes = static_cast<std::size_t>(to.width) * 4;
-  for (int y = 0; y < to.height; ++y) {
+  const std::size_t row_bytes = static_cast<std::size_t>(x1 - x0) * 4;
+  out += static_cast<std::size_t>(x0) * 4;
+  for (int y = y0; y < y1; ++y) {
     uint8_t* line = out + static_cast<std::size_t>(y) * pitch_bytes;
     const Tap& tap = rows_[static_cast<std::size_t>(y)];
-    if (y > 0) {
+    if (y > y0) {
       const Tap& above = rows_[static_cast<std::size_t>(y - 1)];
       if (above.first == tap.first && above.weight == tap.weight) {
         std::memcpy(line, line - pitch_bytes, row_bytes);
         continue;
       }
     }
-    const uint32_t* a = acrossRow(rgb, tap.first, layout);
+    const uint32_t* a = acrossRow(rgb, tap.first, layout, x0, x1) + x0;
     if (tap.weight == 0) {
       std::memcpy(line, a, row_bytes);
       continue;
     }
-    const uint32_t* b = acrossRow(rgb, tap.first + 1, layout);
+    const uint32_t* b = acrossRow(rgb, tap.first + 1, layout, x0, x1) + x0;
     const auto weight = static_cast<uint32_t>(tap.weight);
-    for (int x = 0; x < to.width; ++x) {
+    for (std::size_t x = 0; x < static_cast<std::size_t>(x1 - x0); ++x) {
       const uint32_t pixel = blend(a[x], b[x], weight);
-      std::memcpy(line + static_cast<std::size_t>(x) * 4, &pixel, 4);
+      std::memcpy(line + x * 4, &pixel, 4);
     }
   }
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace morvo::host

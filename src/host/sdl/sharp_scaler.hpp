@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/view_geometry.hpp"
@@ -30,6 +31,12 @@ class SharpScaler {
   // written when `rgb` is too short for `from` or a size is empty.
   void scale(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, uint8_t* out,
              std::size_t pitch_bytes, PixelLayout layout);
+  // The same, where the target already holds the scaled picture of the
+  // same sizes before the pixels in the source rectangle `changed` changed:
+  // only the target pixels they reach are written. Returns that rectangle
+  // of the target; empty when nothing was written.
+  ViewRect rescale(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, uint8_t* out,
+                   std::size_t pitch_bytes, PixelLayout layout, ViewRect changed);
 
  private:
   // One output column (or row) from source pixel `first`, blended with the
@@ -40,10 +47,15 @@ class SharpScaler {
   };
 
   static std::vector<Tap> tapsFor(int from, int to, int prescaled);
+  // The target pixels [first, second) whose taps reach source pixels
+  // [from, from + count).
+  static std::pair<int, int> reach(const std::vector<Tap>& taps, int from, int count);
   void prepare(ViewSize from, ViewSize to);
   // The source row resampled across, as target pixels; cached, because
   // neighbouring output rows come from the same source rows.
-  const uint32_t* acrossRow(const std::vector<uint8_t>& rgb, int row, PixelLayout layout);
+  // Only target pixels [x0, x1) are made.
+  const uint32_t* acrossRow(const std::vector<uint8_t>& rgb, int row, PixelLayout layout, int x0,
+                            int x1);
 
   ViewSize from_{};
   ViewSize to_{};

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "host/changed_area.hpp"
 #include "host/screen_picture.hpp"
 #include "host/sdl/audio_output.hpp"
 #include "host/sdl/fitted_window.hpp"
@@ -30,6 +32,10 @@ namespace {
 // A long sleep is cut into slices so that closing the window or a signal
 // still acts at once.
 constexpr machine::Nanoseconds kSleepSlice_ns = 50'000'000;
+// A new picture is compared with the one shown in bands of this many rows,
+// and each band is redrawn only where it changed: the melt's blocks, far
+// apart, then cost little more than their own pixels.
+constexpr int kBandRows = 8;
 // How often the window is looked for while nothing is drawn on it.
 constexpr machine::Nanoseconds kWindowProbePeriod_ns = 1'000'000'000;
 
@@ -70,6 +76,10 @@ struct WindowHost::Impl {
   SDL_Surface* canvas = nullptr;
 
   ScreenPicture picture;
+  // The picture as the window shows it, so that a new one redraws only
+  // the part that changed; a copy, as ScreenPicture converts in place.
+  std::vector<uint8_t> shown;
+  ViewSize shown_size{};
   bool needs_draw = true;
   bool closed = false;
   machine::Nanoseconds next_probe_ns = kWindowProbePeriod_ns;
@@ -95,8 +105,14 @@ struct WindowHost::Impl {
   void onKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& event);
   void toggleFullscreen();
   void saveScreenshotOf(machine::Machine& machine);
+  // Redraws what changed since the last frame, or everything when needed.
+  void show();
   void draw();
-  void drawPicture(SDL_Surface* surface, ViewRect box);
+  // Draws the part of the picture in `changed` into the letterbox `box`;
+  // the part of the window written, empty for none.
+  ViewRect drawPicture(SDL_Surface* surface, ViewRect box, ViewRect changed);
+  // Takes the part in `changed` of the new picture into `shown`.
+  void keepShown(ViewRect changed);
 };
 
 WindowHost::Impl::~Impl() {
@@ -119,6 +135,12 @@ bool WindowHost::Impl::open(std::string& error) {
   // person closing the window; the launcher's own handlers stop the run as
   // a signal instead.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // With only an X display named, an X server that does not answer would
+  // send SDL on to its Wayland driver, whose library complains on the
+  // terminal about a session it was never told of.
+  if (SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
@@ -249,8 +271,32 @@ void WindowHost::Impl::saveScreenshotOf(machine::Machine& machine) {
   }
 }
 
+void WindowHost::Impl::show() {
+  const ViewSize size{picture.width(), picture.height()};
+  if (needs_draw || size != shown_size) {
+    draw();
+    return;
+  }
+  const std::vector<ViewRect> changes = changedAreas(shown, picture.rgb(), size, kBandRows);
+  if (changes.empty()) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return;
+  const ViewRect box = letterbox({surface->w, surface->h});
+  std::vector<SDL_Rect> areas;
+  for (const ViewRect& changed : changes) {
+    const ViewRect drawn = drawPicture(surface, box, changed);
+    keepShown(changed);
+    if (drawn.width > 0) areas.push_back({drawn.x, drawn.y, drawn.width, drawn.height});
+  }
+  if (!areas.empty()) {
+    SDL_UpdateWindowSurfaceRects(window, areas.data(), static_cast<int>(areas.size()));
+  }
+}
+
 void WindowHost::Impl::draw() {
   needs_draw = false;
+  shown = picture.rgb();
+  shown_size = {picture.width(), picture.height()};
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface) return;
   const ViewRect box = letterbox({surface->w, surface->h});
@@ -263,40 +309,57 @@ void WindowHost::Impl::draw() {
   };
   if (box.width > 0 && box.height > 0 && picture.width() > 0) {
     SDL_FillRects(surface, borders, 4, black);
-    drawPicture(surface, box);
+    drawPicture(surface, box, {0, 0, picture.width(), picture.height()});
   } else {
     SDL_FillRect(surface, nullptr, black);
   }
   SDL_UpdateWindowSurface(window);
 }
 
-void WindowHost::Impl::drawPicture(SDL_Surface* surface, ViewRect box) {
+void WindowHost::Impl::keepShown(ViewRect changed) {
+  const auto row_bytes = static_cast<std::size_t>(shown_size.width) * 3;
+  const auto span_at = static_cast<std::size_t>(changed.x) * 3;
+  const auto span_bytes = static_cast<std::size_t>(changed.width) * 3;
+  for (auto y = static_cast<std::size_t>(changed.y);
+       y < static_cast<std::size_t>(changed.y + changed.height); ++y) {
+    std::memcpy(shown.data() + y * row_bytes + span_at,
+                picture.rgb().data() + y * row_bytes + span_at, span_bytes);
+  }
+}
+
+ViewRect WindowHost::Impl::drawPicture(SDL_Surface* surface, ViewRect box, ViewRect changed) {
   const SDL_PixelFormat& format = *surface->format;
   const ViewSize size{box.width, box.height};
   const bool whole_bytes = format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0 &&
                            format.Rshift % 8 == 0 && format.Gshift % 8 == 0 &&
                            format.Bshift % 8 == 0;
   if (format.BytesPerPixel == 4 && whole_bytes) {
-    if (SDL_LockSurface(surface) != 0) return;
+    if (SDL_LockSurface(surface) != 0) return {};
     auto* pixels = static_cast<uint8_t*>(surface->pixels) +
-                   static_cast<std::size_t>(box.y) * surface->pitch +
+                   static_cast<std::size_t>(box.y) * static_cast<std::size_t>(surface->pitch) +
                    static_cast<std::size_t>(box.x) * 4;
-    scaler.scale(picture.rgb(), {picture.width(), picture.height()}, size, pixels,
-                 static_cast<std::size_t>(surface->pitch),
-                 {format.Rshift, format.Gshift, format.Bshift, format.Amask});
+    const ViewRect drawn =
+        scaler.rescale(picture.rgb(), {picture.width(), picture.height()}, size, pixels,
+                       static_cast<std::size_t>(surface->pitch),
+                       {format.Rshift, format.Gshift, format.Bshift, format.Amask}, changed);
     SDL_UnlockSurface(surface);
-    return;
+    return {box.x + drawn.x, box.y + drawn.y, drawn.width, drawn.height};
   }
   if (!canvas || canvas->w != box.width || canvas->h != box.height) {
     if (canvas) SDL_FreeSurface(canvas);
     canvas = SDL_CreateRGBSurfaceWithFormat(0, box.width, box.height, 32, SDL_PIXELFORMAT_RGB888);
-    if (!canvas) return;
+    if (!canvas) return {};
+    // A new canvas holds nothing yet.
+    changed = {0, 0, picture.width(), picture.height()};
   }
-  scaler.scale(picture.rgb(), {picture.width(), picture.height()}, size,
-               static_cast<uint8_t*>(canvas->pixels), static_cast<std::size_t>(canvas->pitch),
-               {16, 8, 0, 0});
-  SDL_Rect target{box.x, box.y, box.width, box.height};
-  SDL_BlitSurface(canvas, nullptr, surface, &target);
+  const ViewRect drawn =
+      scaler.rescale(picture.rgb(), {picture.width(), picture.height()}, size,
+                     static_cast<uint8_t*>(canvas->pixels), static_cast<std::size_t>(canvas->pitch),
+                     {16, 8, 0, 0}, changed);
+  SDL_Rect from{drawn.x, drawn.y, drawn.width, drawn.height};
+  SDL_Rect target{box.x + drawn.x, box.y + drawn.y, drawn.width, drawn.height};
+  SDL_BlitSurface(canvas, &from, surface, &target);
+  return {target.x, target.y, target.w, target.h};
 }
 
 WindowHost::WindowHost(WindowOptions options) : impl_(std::make_unique<Impl>(options)) {}
@@ -316,7 +379,7 @@ void WindowHost::refresh(machine::Machine& machine) {
   // The frame of emulated time T is shown when the wall clock reaches T.
   impl_->keepPace(machine);
   impl_->takeEvents(machine);
-  if (impl_->picture.update(machine.vga()) || impl_->needs_draw) impl_->draw();
+  if (impl_->picture.update(machine.vga()) || impl_->needs_draw) impl_->show();
   if (impl_->wallNs() >= impl_->next_probe_ns) {
     probeX11Window();
     impl_->next_probe_ns = impl_->wallNs() + kWindowProbePeriod_ns;

@@ -84,5 +84,37 @@ TEST(TraceWriter, FoldsRepeatedReadsOfOnePortWithOneValue) {
   EXPECT_EQ(l[4], R"({"t":0.000005,"ev":"in","port":"0x22C","value":"0x0","count":1})");
 }
 
+// Runs of reads handed over at once must read exactly as the same reads one
+// by one: joined to a pending run, starting a new one, and empty.
+TEST(TraceWriter, RepeatedReadsWriteWhatReadsOneByOneWrite) {
+  test::TempDir dir;
+  TraceWriter at_once;
+  TraceWriter one_by_one;
+  ASSERT_TRUE(at_once.open((dir / "at_once.jsonl").string()));
+  ASSERT_TRUE(one_by_one.open((dir / "one_by_one.jsonl").string()));
+  for (TraceWriter* w : {&at_once, &one_by_one}) {
+    const auto repeated = [&](machine::Nanoseconds first, uint16_t port, uint8_t value,
+                              uint64_t count) {
+      if (w == &at_once) {
+        w->inRepeated(first, 7, port, value, count);
+      } else {
+        w->machine::TraceSink::inRepeated(first, 7, port, value, count);
+      }
+    };
+    w->in(1000, 0x40, 0x12);
+    repeated(1100, 0x40, 0x12, 1000);
+    repeated(9000, 0x40, 0x13, 3);
+    repeated(9500, 0x40, 0x13, 0);
+    w->out(10000, 0x43, 0x00);
+    repeated(11000, 0x61, 0x20, 2);
+    w->in(12000, 0x61, 0x20);
+    repeated(13000, 0x40, 0x13, 0);
+    w->close();
+  }
+  const auto expected = lines(dir / "one_by_one.jsonl");
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_EQ(lines(dir / "at_once.jsonl"), expected);
+}
+
 }  // namespace
 }  // namespace morvo::host

@@ -182,5 +182,58 @@ TEST(SharpScaler, ANewPictureOfTheSameSizeIsScaledAfresh) {
   EXPECT_EQ(out, std::vector<uint32_t>(4, 0x040506u));
 }
 
+struct RescaleCase {
+  const char* name;
+  ViewSize from;
+  ViewSize to;
+  ViewRect changed;
+};
+
+class SharpScalerRescales : public testing::TestWithParam<RescaleCase> {};
+
+// Scaling only what changed onto the last picture's scale must give the
+// scale of the new picture, seams at the changed part's edges included.
+TEST_P(SharpScalerRescales, OntoTheLastPictureAsAWholeScaleOfTheNewOne) {
+  const RescaleCase& c = GetParam();
+  const std::vector<uint8_t> before = checkerboard(c.from);
+  std::vector<uint8_t> after = before;
+  for (int y = c.changed.y; y < c.changed.y + c.changed.height; ++y) {
+    for (int x = c.changed.x; x < c.changed.x + c.changed.width; ++x) {
+      for (int k = 0; k < 3; ++k) {
+        uint8_t& v = after[(static_cast<std::size_t>(y) * c.from.width + x) * 3 + k];
+        v = static_cast<uint8_t>(255 - v);
+      }
+    }
+  }
+  Scaled out{std::vector<uint32_t>(static_cast<std::size_t>(c.to.width) * c.to.height), c.to.width};
+  SharpScaler scaler;
+  const std::size_t pitch = static_cast<std::size_t>(c.to.width) * 4;
+  scaler.scale(before, c.from, c.to, reinterpret_cast<uint8_t*>(out.pixels.data()), pitch, {});
+  const ViewRect drawn = scaler.rescale(
+      after, c.from, c.to, reinterpret_cast<uint8_t*>(out.pixels.data()), pitch, {}, c.changed);
+  EXPECT_TRUE(out.pixels == scaled(after, c.from, c.to).pixels);
+  EXPECT_GE(drawn.x, 0);
+  EXPECT_GE(drawn.y, 0);
+  EXPECT_LE(drawn.x + drawn.width, c.to.width);
+  EXPECT_LE(drawn.y + drawn.height, c.to.height);
+  if (c.changed.width > 0) {
+    EXPECT_GT(drawn.width * drawn.height, 0);
+    // Far less than the whole target, where only a little changed.
+    EXPECT_LT(drawn.width * drawn.height * 4, c.to.width * c.to.height);
+  } else {
+    EXPECT_EQ(drawn.width * drawn.height, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, SharpScalerRescales,
+    testing::Values(RescaleCase{"TopLeftPixel", {320, 200}, {933, 700}, {0, 0, 1, 1}},
+                    RescaleCase{"BlockAcrossSeams", {320, 200}, {933, 700}, {101, 57, 49, 49}},
+                    RescaleCase{"BottomRightEdge", {320, 200}, {933, 700}, {300, 190, 20, 10}},
+                    RescaleCase{"WholeMultiple", {320, 200}, {960, 720}, {10, 20, 30, 40}},
+                    RescaleCase{"ScaledDown", {640, 480}, {400, 300}, {200, 100, 61, 33}},
+                    RescaleCase{"Nothing", {320, 200}, {933, 700}, {5, 5, 0, 0}}),
+    test::caseName<RescaleCase>);
+
 }  // namespace
 }  // namespace morvo::host

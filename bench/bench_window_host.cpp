@@ -1,0 +1,154 @@
+// The window host's share of one core while it shows the whole presentation
+// paced in an X server of its own (Xvfb, 1920x1080): over the whole run, and
+// during the melt, found by the first and last block of the run's trace.
+// Skipped where Xvfb is missing.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/scratch_directory.hpp"
+#include "tests/support/x_server.hpp"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Sample {
+  double wall_s;
+  double cpu_s;
+};
+
+// User and system time of a running process so far, from /proc.
+bool cpuSecondsOf(pid_t pid, double& seconds) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return false;
+  // The fields after the command name, which ends in the last ')'.
+  const std::size_t end = text.rfind(')');
+  if (end == std::string::npos) return false;
+  std::vector<std::string> fields;
+  std::size_t at = end + 2;
+  while (at < text.size()) {
+    const std::size_t next = text.find(' ', at);
+    fields.push_back(text.substr(at, next - at));
+    if (next == std::string::npos) break;
+    at = next + 1;
+  }
+  // utime and stime are the 14th and 15th fields of the whole line.
+  if (fields.size() < 13) return false;
+  const double ticks =
+      std::strtod(fields[11].c_str(), nullptr) + std::strtod(fields[12].c_str(), nullptr);
+  seconds = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return true;
+}
+
+// The emulated times of the trace's first and last block and of its end.
+struct TraceTimes {
+  double first_block_s = 0;
+  double last_block_s = 0;
+  double end_s = 0;
+};
+
+bool timesOf(const std::filesystem::path& trace, TraceTimes& times) {
+  std::ifstream in(trace);
+  bool found = false;
+  for (std::string line; std::getline(in, line);) {
+    const double t = std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+    times.end_s = t;
+    if (line.find("\"ev\":\"block\"") == std::string::npos) continue;
+    if (!found) times.first_block_s = t;
+    times.last_block_s = t;
+    found = true;
+  }
+  return found;
+}
+
+// The CPU share between two wall times, from the samples nearest to them.
+double shareBetween(const std::vector<Sample>& samples, double from_s, double to_s) {
+  const auto nearest = [&](double wall_s) {
+    const Sample* best = &samples.front();
+    for (const Sample& s : samples) {
+      if (std::abs(s.wall_s - wall_s) < std::abs(best->wall_s - wall_s)) best = &s;
+    }
+    return *best;
+  };
+  const Sample a = nearest(from_s);
+  const Sample b = nearest(to_s);
+  return b.wall_s > a.wall_s ? (b.cpu_s - a.cpu_s) / (b.wall_s - a.wall_s) : 0;
+}
+
+void windowHostCpuShare(benchmark::State& state) {
+  const morvo::test::XServer server(1920, 1080);
+  if (!server.running()) {
+    state.SkipWithError(server.whyNot().c_str());
+    return;
+  }
+  const morvo::test::ScratchDirectory scratch("bench-window");
+  const std::string trace = (scratch.path / "trace.jsonl").string();
+  std::vector<std::string> args = {MORVO_BINARY, "--dir",    MORVO_SOURCE_DIR "/assets",
+                                   "--keys",     "40:Enter", "--start-time",
+                                   "12:00:00",   "--trace",  trace};
+  std::vector<std::string> environment = {"DISPLAY=" + server.display(), "SDL_AUDIODRIVER=dummy",
+                                          "PATH=/usr/bin:/bin"};
+  const auto pointers = [](std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (std::string& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+  };
+  std::vector<char*> argv = pointers(args);
+  std::vector<char*> envp = pointers(environment);
+  double run_share = 0;
+  double melt_share = 0;
+  for (auto _ : state) {
+    const Clock::time_point started = Clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+      state.SkipWithError("the program cannot be started");
+      return;
+    }
+    std::vector<Sample> samples;
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+      double cpu_s = 0;
+      const double wall_s = std::chrono::duration<double>(Clock::now() - started).count();
+      if (cpuSecondsOf(pid, cpu_s)) samples.push_back({wall_s, cpu_s});
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const double wall_s = std::chrono::duration<double>(Clock::now() - started).count();
+    TraceTimes times;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || samples.empty() ||
+        !timesOf(trace, times)) {
+      state.SkipWithError("the window run failed");
+      return;
+    }
+    const auto seconds = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    run_share = (seconds(usage.ru_utime) + seconds(usage.ru_stime)) / wall_s;
+    // The run is paced: emulated time T is shown at the wall clock's T after
+    // the emulated start, which lies where the run's end puts it.
+    const double start_s = wall_s - times.end_s;
+    melt_share = shareBetween(samples, start_s + times.first_block_s, start_s + times.last_block_s);
+  }
+  state.counters["cpu_share_run_pct"] = 100 * run_share;
+  state.counters["cpu_share_melt_pct"] = 100 * melt_share;
+}
+
+BENCHMARK(windowHostCpuShare)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace morvo::host {
+
+// Writes pictures as PNG files on worker threads, so that the run does not
+// wait for their compression. The files are written one after another in
+// the order they were handed over; at the first one that cannot be
+// written, none handed over after it is written.
+class FrameWriter {
+ public:
+  struct Failure {
+    std::filesystem::path file;
+    std::string reason;
+  };
+
+  FrameWriter();
+  // Writes every picture handed over before it returns.
+  ~FrameWriter();
+  FrameWriter(const FrameWriter&) = delete;
+  FrameWriter& operator=(const FrameWriter&) = delete;
+
+  // Hands over a picture of 8-bit RGB pixels for `file`; waits while the
+  // workers are too far behind, so that pictures waiting stay few.
+  void write(std::filesystem::path file, std::shared_ptr<const std::vector<uint8_t>> rgb, int width,
+             int height);
+  // Waits until every picture handed over is written, or skipped after a
+  // failure.
+  void drain();
+  // The first file that could not be written, once there is one.
+  std::optional<Failure> failure() const;
+
+ private:
+  struct Job {
+    uint64_t number;
+    std::filesystem::path file;
+    std::shared_ptr<const std::vector<uint8_t>> rgb;
+    int width;
+    int height;
+  };
+
+  void work();
+  void finishJob(const Job& job, bool encoded, const std::vector<uint8_t>& png, std::string& error);
+
+  mutable std::mutex mutex_;
+  std::condition_variable job_ready_;
+  std::condition_variable job_done_;
+  std::deque<Job> jobs_;
+  uint64_t handed_over_ = 0;
+  // The number of the next job whose file may be written.
+  uint64_t next_to_write_ = 0;
+  bool stopping_ = false;
+  std::optional<Failure> failure_;
+  std::size_t most_waiting_ = 1;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace morvo::host
