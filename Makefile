@@ -1,17 +1,23 @@
 # make run      - installs what is missing, builds, runs the presentation with
 #                 the shipped assets in a window
 # make test     - installs what is missing, builds with sanitizers, runs every
-#                 test suite and a short fuzz run, then builds and checks the
-#                 Debian package
+#                 test suite and a short fuzz run, builds and checks the
+#                 Debian package, then builds the page and runs its browser
+#                 tests
 # make install  - builds the Release build and installs it under PREFIX
 #                 (default /usr/local; DESTDIR is honoured)
 # make package  - builds build/morvo_VERSION_ARCH.deb
+# make web      - builds the page: a static site in build-web/site/
+# make web-serve - serves that site on http://localhost:8000/
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 VERSION := $(shell sed -n 's/^project.morvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 PACKAGE = build/morvo_$(VERSION)_$(shell dpkg --print-architecture).deb
+# Emscripten's JS optimizer finds Debian's acorn here.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: run build build-all install package test deps deps-package deps-test bench format
+.PHONY: run build build-all install package test test-web deps deps-package deps-web deps-test \
+        bench bench-web format web web-serve
 
 run: deps build
 	./build/morvo --dir assets
@@ -36,6 +42,9 @@ deps:
 deps-package:
 	scripts/install-deps.sh package
 
+deps-web:
+	scripts/install-deps.sh web
+
 deps-test:
 	scripts/install-deps.sh test
 
@@ -46,11 +55,31 @@ test: deps-test
 	cd build-test && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) package
 	tests/install/package_test.sh $(PACKAGE)
+	$(MAKE) test-web
+
+# The page in Debian's Chromium, compared with the native binary of the
+# test build.
+test-web: deps-test web
+	cd tests/web && npm ci --no-audit --no-fund
+	MORVO_SITE=$(CURDIR)/build-web/site MORVO_BINARY=$(CURDIR)/build-test/morvo \
+	  MORVO_ASSETS=$(CURDIR)/assets node --test tests/web/*.test.mjs
+
+web: deps-web
+	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release
+	$(WEB_ENV) cmake --build build-web -j$(JOBS)
+
+web-serve: web
+	cd build-web/site && python3 -m http.server 8000
 
 bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVO_TESTS=OFF
 	cmake --build build-bench -j$(JOBS)
 	build-bench/bench/morvo_bench
+
+# The page's size and the tab's CPU over a paced run.
+bench-web: deps-test web
+	cd tests/web && npm ci --no-audit --no-fund
+	MORVO_SITE=$(CURDIR)/build-web/site node bench/page_cost.mjs
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

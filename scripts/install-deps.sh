@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that morvo needs: "run" for building,
-# installing and running it, "package" for its Debian package, "test" for
-# the test suites, the fuzzers and their fixtures.
+# installing and running it, "package" for its Debian package, "web" for
+# building and serving the page, "test" for the test suites (the page's
+# browser tests too), the fuzzers and their fixtures.
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl2-dev libasound2-dev libx11-dev libpng-dev
@@ -11,19 +12,24 @@ run_packages=(build-essential cmake pkg-config libsdl2-dev libasound2-dev libx11
 recording_packages=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
 run_packages+=("${recording_packages[@]}")
 package_packages=("${run_packages[@]}" dpkg-dev file)
-test_packages=("${package_packages[@]}" libgif-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
-               clang libclang-rt-14-dev sox espeak-ng imagemagick zlib1g-dev xvfb man-db
-               desktop-file-utils lintian ffmpeg)
+web_packages=(cmake make libcli11-dev console-data emscripten nodejs npm python3)
+test_packages=("${package_packages[@]}" "${web_packages[@]}" chromium libgif-dev nlohmann-json3-dev
+               libgtest-dev libbenchmark-dev clang libclang-rt-14-dev sox espeak-ng imagemagick
+               zlib1g-dev xvfb man-db desktop-file-utils lintian ffmpeg)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   package) wanted=("${package_packages[@]}") ;;
+  web) wanted=("${web_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 [run|package|test]" >&2; exit 64 ;;
+  *) echo "usage: $0 [run|package|web|test]" >&2; exit 64 ;;
 esac
 
 missing=()
 for p in "${wanted[@]}"; do
+  # A Node.js from outside Debian brings its own npm, which Debian's npm
+  # package would conflict with.
+  [ "$p" = npm ] && command -v npm >/dev/null && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

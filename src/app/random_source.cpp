@@ -1,6 +1,6 @@
 #include "app/random_source.hpp"
 
-#include <bit>
+#include <cstring>
 
 namespace morvo::app {
 
@@ -10,7 +10,8 @@ uint32_t& randomState() {
 }
 
 void setRandomState(double value) {
-  const uint64_t pattern = std::bit_cast<uint64_t>(value);
+  uint64_t pattern = 0;
+  std::memcpy(&pattern, &value, sizeof pattern);
   const uint32_t mixed = static_cast<uint32_t>(((pattern >> 48) ^ (pattern >> 32)) & 0xFFFF);
   uint32_t& s = randomState();
   s = (s & 0xFF) | (mixed << 8);

@@ -13,7 +13,7 @@ machine::Nanoseconds WallClockPacer::delayFor(machine::Nanoseconds emulated_ns,
   const machine::Nanoseconds ahead_ns =
       (emulated_ns - emulated_anchor_ns_) - (wall_ns - wall_anchor_ns_);
   if (ahead_ns > 0) return ahead_ns;
-  if (-ahead_ns > kMaxLag_ns) {
+  if (-ahead_ns > max_lag_ns_) {
     emulated_anchor_ns_ = emulated_ns;
     wall_anchor_ns_ = wall_ns;
   }

@@ -13,11 +13,14 @@ class WallClockPacer {
   // emulated time it missed.
   static constexpr machine::Nanoseconds kMaxLag_ns = 25'000'000;
 
+  explicit WallClockPacer(machine::Nanoseconds max_lag_ns = kMaxLag_ns) : max_lag_ns_(max_lag_ns) {}
+
   // How long to sleep so that the wall clock reaches `emulated_ns`; 0 when
   // it is there or past.
   machine::Nanoseconds delayFor(machine::Nanoseconds emulated_ns, machine::Nanoseconds wall_ns);
 
  private:
+  machine::Nanoseconds max_lag_ns_ = kMaxLag_ns;
   bool anchored_ = false;
   machine::Nanoseconds emulated_anchor_ns_ = 0;
   machine::Nanoseconds wall_anchor_ns_ = 0;

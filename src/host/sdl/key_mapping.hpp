@@ -4,8 +4,8 @@
 
 #include <optional>
 #include <string_view>
-#include <vector>
 
+#include "host/text_keystrokes.hpp"
 #include "machine/keyboard.hpp"
 
 namespace morvo::host {
@@ -20,9 +20,5 @@ HostAction hostActionFor(SDL_Keycode key, uint16_t modifiers);
 // cursor keys, Ctrl+letter). Keys that give a character through text input
 // give nothing here, so that no key is typed twice.
 std::optional<machine::Keystroke> keystrokeForKey(SDL_Keycode key, uint16_t modifiers);
-
-// The characters of a text input event, in code page 437. Characters that
-// the code page has no place for are left out.
-std::vector<machine::Keystroke> keystrokesForText(std::string_view utf8);
 
 }  // namespace morvo::host

@@ -40,6 +40,15 @@ TEST(WallClockPacer, ALongStallIsNotMadeUpInABurst) {
   EXPECT_EQ(pacer.delayFor(28 * kMs, 501 * kMs), 13 * kMs);
 }
 
+TEST(WallClockPacer, ALongerLagLimitMakesUpALongStall) {
+  WallClockPacer pacer(2000 * kMs);
+  pacer.delayFor(0, 0);
+  EXPECT_EQ(pacer.delayFor(14 * kMs, 1000 * kMs), 0);
+  // Still counted from the start: no sleep until emulated time has caught up.
+  EXPECT_EQ(pacer.delayFor(990 * kMs, 1001 * kMs), 0);
+  EXPECT_EQ(pacer.delayFor(1010 * kMs, 1002 * kMs), 8 * kMs);
+}
+
 TEST(WallClockPacer, TheLagLimitIsInclusive) {
   WallClockPacer kept;
   kept.delayFor(0, 0);

@@ -1,0 +1,204 @@
+// Shared pieces of the page's browser tests: the site served over HTTP, Debian's
+// Chromium driven through playwright-core, and runs of the native binary to
+// compare with.
+import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { createReadStream, mkdtempSync, readFileSync, readdirSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize } from 'node:path';
+import { inflateSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+// The site, the native binary and the shipped assets.
+export const site = process.env.MORVO_SITE;
+export const binary = process.env.MORVO_BINARY;
+export const assets = process.env.MORVO_ASSETS;
+
+function required(value, name) {
+  if (!value) throw new Error(`${name} is not set`);
+  return value;
+}
+
+const kTypes = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.wasm': 'application/wasm',
+};
+
+// The site as a plain static server serves it.
+export async function serveSite() {
+  const server = createServer((request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    const file = join(required(site, 'MORVO_SITE'), path === '/' ? 'index.html' : path);
+    let size = -1;
+    try {
+      size = statSync(file).isFile() ? statSync(file).size : -1;
+    } catch {
+      size = -1;
+    }
+    if (!file.startsWith(site) || size < 0) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, {
+      'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
+      'Content-Length': size,
+    });
+    createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.MORVO_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--autoplay-policy=no-user-gesture-required'],
+  });
+}
+
+// Opens the page at `query` and waits until it is ready for the start
+// gesture (or has refused its address).
+export async function openPage(browser, server, query, viewport = { width: 1600, height: 1200 }) {
+  const page = await browser.newPage({ viewport, deviceScaleFactor: 1 });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  await page.goto(server.url + query);
+  await page.waitForFunction(() => ['ready', 'refused'].includes(window.morvo && window.morvo.state));
+  page.errors = errors;
+  return page;
+}
+
+export async function waitForEnd(page, timeout = 120000) {
+  await page.waitForFunction(() => window.morvo.state === 'ended', null, { timeout, polling: 100 });
+  return page.evaluate(() => ({ exitCode: window.morvo.exitCode, messages: window.morvo.messages }));
+}
+
+// A native run without a BLASTER in its environment, as the page has none.
+export function runNative(args) {
+  const run = spawnSync(required(binary, 'MORVO_BINARY'), args, { env: { PATH: '/usr/bin:/bin' }, encoding: 'utf8' });
+  return { status: run.status, stderr: run.stderr, stdout: run.stdout };
+}
+
+export function scratchDirectory() {
+  return mkdtempSync(join(tmpdir(), 'morvo-page-'));
+}
+
+// The sample bytes of a WAV file's data chunk, and its rate.
+export function wavData(path) {
+  const file = readFileSync(path);
+  let at = 12;
+  let rate = 0;
+  while (at + 8 <= file.length) {
+    const id = file.toString('latin1', at, at + 4);
+    const size = file.readUInt32LE(at + 4);
+    if (id === 'fmt ') rate = file.readUInt32LE(at + 12);
+    if (id === 'data') return { rate, bytes: file.subarray(at + 8, at + 8 + size) };
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(`${path}: no data chunk`);
+}
+
+// The RGB pixels of an 8-bit RGB PNG, as the native capture writes them.
+export function readPng(path) {
+  const file = readFileSync(path);
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  const compressed = [];
+  while (at + 8 <= file.length) {
+    const size = file.readUInt32BE(at);
+    const type = file.toString('latin1', at + 4, at + 8);
+    const data = file.subarray(at + 8, at + 8 + size);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      if (data[8] !== 8 || data[9] !== 2 || data[12] !== 0) throw new Error(`${path}: not 8-bit RGB`);
+    }
+    if (type === 'IDAT') compressed.push(data);
+    at += 12 + size;
+  }
+  const raw = inflateSync(Buffer.concat(compressed));
+  const stride = width * 3;
+  const rgb = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const left = x >= 3 ? rgb[y * stride + x - 3] : 0;
+      const up = y > 0 ? rgb[(y - 1) * stride + x] : 0;
+      const upLeft = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - up);
+        const pc = Math.abs(p - upLeft);
+        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      rgb[y * stride + x] = (line[x] + predicted) & 0xFF;
+    }
+  }
+  return { width, height, rgb };
+}
+
+// A capture's frames in time order, each with its emulated time in ms.
+export function captureFrames(directory) {
+  return readdirSync(join(directory, 'frames'))
+    .filter((name) => name.endsWith('.png'))
+    .sort()
+    .map((name) => ({ ms: Number.parseInt(name, 10), path: join(directory, 'frames', name) }));
+}
+
+export function digest(bytes) {
+  return createHash('sha1').update(bytes).digest('hex');
+}
+
+// Installs in the page a reader of the stage: the digest of the picture at
+// its native size when the stage shows it blown up by whole pixels (each
+// block of stage pixels one colour); null when it shows anything else.
+export async function installStageReader(page) {
+  await page.evaluate(() => {
+    window.readStage = async (width, height) => {
+      const screen = document.getElementById('screen');
+      // Shown at the size it holds: no filtering on the way to the stage.
+      const shown = screen.getBoundingClientRect();
+      if (shown.width * devicePixelRatio !== screen.width ||
+          shown.height * devicePixelRatio !== screen.height) {
+        return null;
+      }
+      const scaleX = screen.width / width;
+      const scaleY = screen.height / height;
+      if (!Number.isInteger(scaleX) || !Number.isInteger(scaleY)) return null;
+      const pixels = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+      const rgb = new Uint8Array(width * height * 3);
+      for (let y = 0; y < height; ++y) {
+        for (let x = 0; x < width; ++x) {
+          const first = ((y * scaleY) * screen.width + x * scaleX) * 4;
+          for (let dy = 0; dy < scaleY; ++dy) {
+            for (let dx = 0; dx < scaleX; ++dx) {
+              const at = ((y * scaleY + dy) * screen.width + x * scaleX + dx) * 4;
+              if (pixels[at] !== pixels[first] || pixels[at + 1] !== pixels[first + 1] ||
+                  pixels[at + 2] !== pixels[first + 2]) {
+                return null;
+              }
+            }
+          }
+          rgb.set(pixels.subarray(first, first + 3), (y * width + x) * 3);
+        }
+      }
+      const hash = await crypto.subtle.digest('SHA-1', rgb);
+      return [...new Uint8Array(hash)].map((b) => b.toString(16).padStart(2, '0')).join('');
+    };
+  });
+}
