@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_machine.hpp"
-#include "gif/gif_stream.hpp"
 #include "gif/gif_state.hpp"
+#include "gif/gif_stream.hpp"
 #include "platform/display.hpp"
 #include "platform/program.hpp"
 

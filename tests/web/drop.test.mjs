@@ -3,22 +3,11 @@
 import assert from 'node:assert/strict';
 import { copyFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import {
-  assets, launchBrowser, openPage, runNative, scratchDirectory, serveSite, waitForEnd,
-} from './support.mjs';
+import { assets, runNative, scratchDirectory, siteInBrowser, waitForEnd } from './support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const openStage = siteInBrowser();
 
 async function drop(page, name, bytes) {
   const transfer = await page.evaluateHandle(([fileName, content]) => {
@@ -37,7 +26,7 @@ test('a dropped bad GIF ends the run with its message on the stage', async () =>
   const native = runNative(['--headless', '--dir', directory, '--start-time', '10:00:00']);
   assert.equal(native.status, 1);
 
-  const page = await openPage(browser, server, '?free&start-time=10:00:00');
+  const page = await openStage('?free&start-time=10:00:00');
   await drop(page, 'Mine.GIF', bad);
   await page.waitForFunction(() => document.getElementById('notice-detail').textContent.includes('Mine.GIF'));
   await page.click('#stage');

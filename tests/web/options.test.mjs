@@ -1,23 +1,14 @@
 // A page address that the page cannot use is refused on the stage with the
 // message the native option parser gives, before anything runs.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser, openPage, runNative, serveSite } from './support.mjs';
+import { runNative, siteInBrowser } from './support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const openStage = siteInBrowser();
 
 async function refusal(query) {
-  const page = await openPage(browser, server, query);
+  const page = await openStage(query);
   const seen = await page.evaluate(() => ({
     state: window.morvo.state,
     shown: document.getElementById('notice-detail').textContent,
@@ -51,7 +42,7 @@ test('a parameter that is no page option is refused by its name', async () => {
 });
 
 test('good parameters leave the page ready for its start', async () => {
-  const page = await openPage(browser, server, '?speed=1.5&start-time=23:59:59.94&keys=1:Esc&free&trace');
+  const page = await openStage('?speed=1.5&start-time=23:59:59.94&keys=1:Esc&free&trace');
   assert.equal(await page.evaluate(() => window.morvo.state), 'ready');
   assert.equal(await page.textContent('#notice-text'), 'click or press a key to start');
   await page.close();

@@ -5,23 +5,13 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  assets, captureFrames, digest, installStageReader, launchBrowser, openPage, readPng, runNative,
-  scratchDirectory, serveSite, waitForEnd,
+  assets, captureFrames, digest, installStageReader, readPng, runNative, scratchDirectory, siteInBrowser, waitForEnd,
 } from './support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const openStage = siteInBrowser();
 
 function traceHas(page, ev) {
   return page.waitForFunction(
@@ -51,7 +41,7 @@ test('a paced run shows the native frames, and ends by Escape or by a key after 
   }
   const holdMs = Math.max(...frames.values());
 
-  const page = await openPage(browser, server, '?trace&start-time=10:00:00');
+  const page = await openStage('?trace&start-time=10:00:00');
   await installStageReader(page);
   await page.click('#stage');
 

@@ -2,22 +2,11 @@
 // the card's rate, each piece scheduled right where the one before it ends.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import {
-  assets, launchBrowser, openPage, runNative, scratchDirectory, serveSite, wavData,
-} from './support.mjs';
+import { assets, runNative, scratchDirectory, siteInBrowser, wavData } from './support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const openStage = siteInBrowser();
 
 test('the page plays the card\'s bytes at its rate without a gap', async () => {
   const capture = scratchDirectory();
@@ -28,7 +17,7 @@ test('the page plays the card\'s bytes at its rate without a gap', async () => {
   const shipped = wavData(join(assets, 'brox.wav'));
   assert.ok(played.bytes.equals(shipped.bytes), 'the card played the WAV\'s data bytes');
 
-  const page = await openPage(browser, server, '?trace&start-time=10:00:00');
+  const page = await openStage('?trace&start-time=10:00:00');
   await page.evaluate(() => {
     window.taps = [];
     window.morvo.audioTap = (piece) => window.taps.push({ ...piece, bytes: [...piece.bytes] });

@@ -8,6 +8,8 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { inflateSync } from 'node:zlib';
+import { after, before } from 'node:test';
+
 import { chromium } from 'playwright-core';
 
 // The site, the native binary and the shipped assets.
@@ -74,6 +76,22 @@ export async function openPage(browser, server, query, viewport = { width: 1600,
   await page.waitForFunction(() => ['ready', 'refused'].includes(window.morvo && window.morvo.state));
   page.errors = errors;
   return page;
+}
+
+// The site served and a browser started for the tests of one file, both
+// stopped after them. Returns the opener of a page in that browser, with
+// `openPage`'s query and viewport.
+export function siteInBrowser() {
+  const shared = {};
+  before(async () => {
+    shared.server = await serveSite();
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser.close();
+    await shared.server.close();
+  });
+  return (query, viewport) => openPage(shared.browser, shared.server, query, viewport);
 }
 
 export async function waitForEnd(page, timeout = 120000) {

@@ -4,22 +4,11 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import {
-  assets, launchBrowser, openPage, runNative, scratchDirectory, serveSite, waitForEnd,
-} from './support.mjs';
+import { assets, runNative, scratchDirectory, siteInBrowser, waitForEnd } from './support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const openStage = siteInBrowser();
 
 const kCases = [
   { name: 'a key early and Enter after the credits', params: [['keys', '3:a,60:Enter']] },
@@ -40,7 +29,7 @@ for (const { name, params } of kCases) {
     const expected = runNative(args);
 
     const query = new URLSearchParams([['free', ''], ['trace', ''], ...all]).toString();
-    const page = await openPage(browser, server, `?${query}`);
+    const page = await openStage(`?${query}`);
     await page.click('#stage');
     const ended = await waitForEnd(page);
     const trace = await page.evaluate(() => window.morvo.trace);
