@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/presentation.hpp"
+#include "bench/shipped_run.hpp"
 #include "host/capture_directory.hpp"
 #include "host/capture_recorder.hpp"
 #include "host/headless_host.hpp"
@@ -27,10 +28,7 @@ void headlessRun(benchmark::State& state, Outputs outputs) {
   morvo::platform::setMessageSink([](const std::string&) {});
   double emulated_s = 0;
   for (auto _ : state) {
-    morvo::machine::MachineConfig config;
-    config.start_seconds = 12 * 3600;
-    config.current_directory = MORVO_SOURCE_DIR "/assets";
-    config.environment = {"BLASTER=A220 I7 D1 H5 T6"};
+    morvo::machine::MachineConfig config = morvo::bench::shippedRunConfig();
     config.keys = {{40 * morvo::machine::kNanosecondsPerSecond, {13, 0}}};
     morvo::machine::Machine pc(config);
     morvo::host::TraceWriter trace;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/presentation.hpp"
+#include "bench/shipped_run.hpp"
 #include "host/headless_host.hpp"
 #include "host/record/recorder.hpp"
 #include "machine/machine.hpp"
@@ -24,10 +25,7 @@ void BM_HeadlessRecording(benchmark::State& state) {
   const morvo::host::Recorder recorder = morvo::host::record::videoFileRecorder();
   double emulated_s = 0;
   for (auto _ : state) {
-    morvo::machine::MachineConfig config;
-    config.start_seconds = 12 * 3600;
-    config.current_directory = MORVO_SOURCE_DIR "/assets";
-    config.environment = {"BLASTER=A220 I7 D1 H5 T6"};
+    morvo::machine::MachineConfig config = morvo::bench::shippedRunConfig();
     morvo::machine::Machine pc(config);
     morvo::host::HeadlessHost host;
     std::unique_ptr<morvo::host::RecordingFrontend> recording;
