@@ -10,7 +10,7 @@ extern char** environ;
 
 namespace {
 
-std::unique_ptr<morvo::machine::Frontend> openWindow(const morvo::host::HostOptions& options,
+std::unique_ptr<morvo::host::LiveHost> openWindow(const morvo::host::HostOptions& options,
                                                      std::string& error) {
   auto window = std::make_unique<morvo::host::WindowHost>(
       morvo::host::WindowOptions{.fullscreen = options.fullscreen, .scale = options.scale});

@@ -15,7 +15,8 @@
 #include "host/machine_setup.hpp"
 #include "host/options.hpp"
 #include "host/output_paths.hpp"
-#include "host/run_watch.hpp"
+#include "host/session/run_settings.hpp"
+#include "host/session/session.hpp"
 #include "host/stop_signals.hpp"
 #include "host/trace_writer.hpp"
 #include "machine/machine.hpp"
@@ -34,18 +35,17 @@ int usageError(const std::string& message) {
   return kUsageExitCode;
 }
 
-// The frontends of a run, innermost first: the host that shows and plays,
-// and the sinks stacked in front of it. The machine talks to the outermost.
-struct Frontends {
-  std::unique_ptr<machine::Frontend> host;
+// The sinks of a run, innermost first, in front of a frontend that shows
+// nothing: the session hands them the outermost.
+struct Sinks {
+  HeadlessHost nothing;
   std::unique_ptr<CaptureRecorder> capture;
   std::unique_ptr<RecordingFrontend> recording;
-  bool headless = false;
 
   machine::Frontend& outermost() {
     if (recording) return *recording;
     if (capture) return *capture;
-    return *host;
+    return nothing;
   }
   void sync() {
     if (capture) capture->sync();
@@ -86,6 +86,11 @@ bool checkOutputPaths(const HostOptions& options, const std::filesystem::path& c
       !addCaptureOutputs(paths, "--capture", options.capture_dir, error)) {
     return false;
   }
+  if (!options.replay_file.empty()) paths.addInput("--replay", options.replay_file);
+  if (!options.save_run_file.empty() &&
+      !paths.addOutput("--save-run", options.save_run_file, error)) {
+    return false;
+  }
   return options.record.file.empty() || paths.addOutput("--record", options.record.file, error);
 }
 
@@ -98,34 +103,46 @@ std::optional<CaptureDirectory> fallbackCapture(OutputPaths& paths,
   return CaptureDirectory::claim(directory, error);
 }
 
-// The window host when one is wanted and can be opened; else the headless
-// host, which without a capture of its own writes one in the current
-// directory.
-Frontends chooseFrontends(const HostOptions& options, const WindowOpener& openWindow,
-                          std::optional<CaptureDirectory> capture, OutputPaths& paths) {
-  Frontends frontends;
+// The window when one is wanted and can be opened; else nothing, and a run
+// that wanted one writes a capture in the current directory unless it has
+// its own.
+std::unique_ptr<LiveHost> chooseWindow(const HostOptions& options, const WindowOpener& openWindow,
+                                       std::optional<CaptureDirectory>& capture,
+                                       OutputPaths& paths) {
+  if (options.headless) return nullptr;
   std::string reason;
-  if (!options.headless) frontends.host = openWindow(options, reason);
-  const bool fell_back = !options.headless && !frontends.host;
-  frontends.headless = !frontends.host;
-  if (frontends.headless) frontends.host = std::make_unique<HeadlessHost>();
+  std::unique_ptr<LiveHost> window = openWindow(options, reason);
+  if (window) return window;
+  std::string refusal;
+  if (!capture) {
+    std::error_code ec;
+    capture =
+        fallbackCapture(paths, std::filesystem::absolute(kFallbackCaptureDirectory, ec), refusal);
+  }
+  const std::string where =
+      capture ? "capture in " + capture->path().string() + "/" : "no capture: " + refusal;
+  std::fprintf(stderr, "morvo: no window could be opened (%s); running headless, %s\n",
+               reason.c_str(), where.c_str());
+  return nullptr;
+}
 
-  if (fell_back) {
-    std::string refusal;
-    if (!capture) {
-      std::error_code ec;
-      capture =
-          fallbackCapture(paths, std::filesystem::absolute(kFallbackCaptureDirectory, ec), refusal);
-    }
-    const std::string where =
-        capture ? "capture in " + capture->path().string() + "/" : "no capture: " + refusal;
-    std::fprintf(stderr, "morvo: no window could be opened (%s); running headless, %s\n",
-                 reason.c_str(), where.c_str());
+// Whether a window's run may go back: the trace is written anew from
+// power-on, but a capture, a recording or redirected input cannot follow.
+bool mayRewind(const HostOptions& options, const Sinks& sinks, TraceWriter& trace,
+               std::string& refusal) {
+  if (sinks.capture || sinks.recording) {
+    refusal = "a capture or recording follows the run forward only";
+    return false;
   }
-  if (capture) {
-    frontends.capture = std::make_unique<CaptureRecorder>(std::move(*capture), *frontends.host);
+  if (!options.stdin_file.empty()) {
+    refusal = "redirected standard input cannot be read again";
+    return false;
   }
-  return frontends;
+  if (!trace.rewind()) {
+    refusal = "the trace goes to a pipe and cannot be written again";
+    return false;
+  }
+  return true;
 }
 
 RecordRun recordRun(const HostOptions& options, bool headless) {
@@ -170,8 +187,17 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
   if (!checkOutputPaths(options, config->current_directory, paths, error)) {
     return usageError(error);
   }
-  machine::Machine pc(*config);
-  if (!options.stdin_file.empty() && !pc.standardInput().redirectFrom(options.stdin_file)) {
+  std::optional<RunFile> replay;
+  if (!options.replay_file.empty()) {
+    replay = loadRunFile(options, error);
+    if (!replay) return usageError("--replay: " + error);
+  }
+  if (options.until_ns && *options.until_ns <= options.seek_ns && options.seek_ns > 0) {
+    return usageError("--until: the run would end before the view starts at --seek");
+  }
+  Session session(sessionSettings(options, *config, replay));
+  if (!options.stdin_file.empty() &&
+      !session.machine().standardInput().redirectFrom(options.stdin_file)) {
     return usageError("--stdin: cannot read " + options.stdin_file);
   }
   std::optional<CaptureDirectory> capture;
@@ -184,32 +210,60 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
   if (!options.trace_file.empty()) {
     if (!trace.open(options.trace_file))
       return usageError("--trace: cannot write " + options.trace_file);
-    pc.setTrace(&trace);
+    session.setTrace(&trace);
   }
-  Frontends frontends = chooseFrontends(options, openWindow, std::move(capture), paths);
+  std::unique_ptr<LiveHost> window = chooseWindow(options, openWindow, capture, paths);
+  Sinks sinks;
+  if (capture)
+    sinks.capture = std::make_unique<CaptureRecorder>(std::move(*capture), sinks.nothing);
   if (recording) {
-    frontends.recording =
-        recorder.start(recordRun(options, frontends.headless), frontends.outermost(), error);
-    if (!frontends.recording) return usageError("--record: " + error);
+    RecordRun run = recordRun(options, !window);
+    run.start_ns = options.seek_ns;
+    sinks.recording = recorder.start(run, sinks.outermost(), error);
+    if (!sinks.recording) return usageError("--record: " + error);
   }
-  RunWatch watch(frontends.outermost(), [&] {
-    trace.sync();
-    frontends.sync();
-  });
-
-  pc.setFrontend(&watch);
-  const platform::EndReason reason = app::runPresentation(pc);
-  pc.setFrontend(nullptr);
-  const bool recorded = frontends.finish(pc.now());
+  session.setSinks(&sinks.outermost());
+  session.setHooks({.stop_requested = []() -> std::optional<machine::HostQuit::Cause> {
+                      if (caughtStopSignal() == 0) return std::nullopt;
+                      return machine::HostQuit::Cause::signal;
+                    },
+                    .sync_outputs =
+                        [&] {
+                          trace.sync();
+                          sinks.sync();
+                        }});
+  if (window) {
+    session.makeLive();
+    session.setRewindable(
+        [&](std::string& refusal) { return mayRewind(options, sinks, trace, refusal); });
+    window->run(session);
+  } else {
+    session.runToEnd();
+  }
+  const platform::EndReason reason = session.endReason();
+  const bool recorded = sinks.finish(session.now());
   trace.close();
-  if (reason == platform::EndReason::signal) {
+  if (!options.save_run_file.empty()) {
+    if (!saveRunFile(runFileOf(session), options.save_run_file, error)) {
+      std::fprintf(stderr, "morvo: --save-run: cannot write %s: %s\n",
+                   options.save_run_file.c_str(), error.c_str());
+    } else {
+      std::fprintf(stderr, "morvo: run saved as %s\n", options.save_run_file.c_str());
+    }
+  }
+  if (reason == platform::EndReason::signal && caughtStopSignal() != 0) {
     std::fprintf(stderr, "morvo: stopped by %s; the outputs are finished\n",
                  signalName(caughtStopSignal()).c_str());
-  } else if (reason == platform::EndReason::displayLost) {
+  } else if (reason == platform::EndReason::displayLost && !replay) {
     std::fprintf(stderr, "morvo: the display was lost; the outputs are finished\n");
   }
-  return exitStatusFor(reason, caughtStopSignal(),
-                       trace.failed() || frontends.captureFailed() || !recorded);
+  // A replayed run that was stopped from outside ends where it did, and
+  // well: nothing stopped this one.
+  const bool replayed_stop =
+      replay && caughtStopSignal() == 0 &&
+      (reason == platform::EndReason::signal || reason == platform::EndReason::displayLost);
+  return exitStatusFor(replayed_stop ? platform::EndReason::normal : reason, caughtStopSignal(),
+                       trace.failed() || sinks.captureFailed() || !recorded);
 }
 
 }  // namespace morvo::host

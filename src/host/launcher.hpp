@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/recording.hpp"
-#include "machine/frontend.hpp"
+#include "host/live_host.hpp"
 
 namespace morvo::host {
 
@@ -14,8 +14,8 @@ struct HostOptions;
 
 // Opens the window host for `options`; nothing (with the reason in `error`)
 // when no window can be opened. The host that has a window supplies it.
-using WindowOpener = std::function<std::unique_ptr<machine::Frontend>(const HostOptions& options,
-                                                                      std::string& error)>;
+using WindowOpener =
+    std::function<std::unique_ptr<LiveHost>(const HostOptions& options, std::string& error)>;
 
 // Runs morvo with the command line `args` (without the program name) and
 // the host environment `environment`; returns the process exit code. A host

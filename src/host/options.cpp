@@ -54,6 +54,7 @@ constexpr double kFastestSpeed = 1000;
 constexpr int kMostFramesASecond = 240;
 constexpr long kSmallestFrameWidth = 320;
 constexpr long kLargestFrameWidth = 7680;
+constexpr long kLongestRun_s = 86400;
 
 std::optional<long> parseInteger(const std::string& text, int base) {
   if (text.empty() || text.size() > 9) return std::nullopt;
@@ -143,6 +144,34 @@ std::string setRecordSize(HostOptions& o, const std::string& v) {
   return "";
 }
 
+// Emulated seconds: a decimal number, at most a day.
+std::optional<machine::Nanoseconds> parseEmulatedTime(const std::string& text) {
+  const std::size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  if (whole.empty() || whole.size() > 5 || fraction.size() > 9 ||
+      (point != std::string::npos && fraction.empty())) {
+    return std::nullopt;
+  }
+  const auto seconds = parseInteger(whole, 10);
+  const auto part = fraction.empty() ? std::optional<long>(0) : parseInteger(fraction, 10);
+  if (!seconds || !part || *seconds > kLongestRun_s) return std::nullopt;
+  machine::Nanoseconds ns = *part;
+  for (std::size_t digits = fraction.size(); digits < 9; ++digits) ns *= 10;
+  return *seconds * machine::kNanosecondsPerSecond + ns;
+}
+
+constexpr const char* kEmulatedTimeExpected = "expected emulated seconds from 0 to 86400";
+
+Setter setEmulatedTime(machine::Nanoseconds HostOptions::*field) {
+  return [field](HostOptions& o, const std::string& v) -> std::string {
+    const auto t = parseEmulatedTime(v);
+    if (!t) return kEmulatedTimeExpected;
+    o.*field = *t;
+    return "";
+  };
+}
+
 Setter setPath(std::string HostOptions::*field, const char* expected) {
   return [field, expected](HostOptions& o, const std::string& v) -> std::string {
     if (v.empty()) return expected;
@@ -218,6 +247,22 @@ const std::vector<Option>& optionTable() {
        }},
       {"--record-size", "WxH", "frame size of the video, 4:3 with even sides", "1280x960",
        setRecordSize},
+      {"--seek", "T",
+       "start the view (window, capture, recording) at emulated second T; the run up to it is "
+       "computed free",
+       "0", setEmulatedTime(&HostOptions::seek_ns)},
+      {"--until", "T", "end the run at the first display refresh at or after emulated second T",
+       "the run's own end",
+       [](HostOptions& o, const std::string& v) -> std::string {
+         o.until_ns = parseEmulatedTime(v);
+         return o.until_ns ? "" : kEmulatedTimeExpected;
+       }},
+      {"--save-run", "FILE",
+       "after the run, write its run file: start time, the options that shape it, every key "
+       "typed with its emulated time",
+       "none", setPath(&HostOptions::save_run_file, "expected a file name")},
+      {"--replay", "FILE", "run the run of a run file again, exactly", "none",
+       setPath(&HostOptions::replay_file, "expected a file name")},
   };
   return kTable;
 }
@@ -405,9 +450,26 @@ std::optional<HostOptions> parseOptions(const std::vector<std::string>& args, st
   return options;
 }
 
+std::string windowKeysText() {
+  return "\nWindow keys (never typed on the emulated keyboard):\n"
+         "  Alt+Pause      pause or resume; emulated time stops\n"
+         "  Alt+Right      while paused: one display refresh further\n"
+         "  Alt+Left       5 s back (the run is computed again from power-on)\n"
+         "  Alt+Right      while running: 5 s forward\n"
+         "  Alt+Home       run again from the start\n"
+         "  Ctrl+F8        mute or unmute (the emulated card and the outputs go on)\n"
+         "  Ctrl+F9        quit at once (the trace ends with \"quit\")\n"
+         "  Alt+Enter      full screen on or off\n"
+         "  Ctrl+F5        save a screenshot\n"
+         "  closing the window quits at once.\n"
+         "Escape ends the run during the melt; an Escape typed earlier waits in the\n"
+         "keyboard buffer and ends the run at the melt's first step, skipping the\n"
+         "credits. After the credits any key ends the run.\n";
+}
+
 std::string helpText() {
   HostOptions options;
-  return buildApp(options)->help();
+  return buildApp(options)->help() + windowKeysText();
 }
 
 }  // namespace morvo::host

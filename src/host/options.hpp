@@ -32,6 +32,13 @@ struct HostOptions {
   bool fullscreen = false;
   int scale = 0;  // 0: the largest that fits
   RecordSettings record;
+  // The view (window, capture, recording) starts here, the run computed
+  // free from power-on up to it; the run ends here.
+  machine::Nanoseconds seek_ns = 0;
+  std::optional<machine::Nanoseconds> until_ns;
+  // The run file written after the run, or replayed.
+  std::string save_run_file;
+  std::string replay_file;
   bool help = false;
   bool version = false;
 };
@@ -42,6 +49,9 @@ std::optional<HostOptions> parseOptions(const std::vector<std::string>& args, st
 
 // Every option with its meaning and default, from the table that parses them.
 std::string helpText();
+
+// The window's keys, for --help.
+std::string windowKeysText();
 
 // "HH:MM:SS[.ff]" as seconds since midnight.
 std::optional<double> parseTimeOfDay(const std::string& text);

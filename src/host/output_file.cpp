@@ -1,6 +1,7 @@
 #include "host/output_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,6 +77,17 @@ bool OutputFile::writeAt(uint64_t offset, const void* bytes, std::size_t count) 
     if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
     done += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+bool OutputFile::rewind() {
+  struct stat status {};
+  if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
+  if (::ftruncate(descriptor_, 0) != 0 || ::lseek(descriptor_, 0, SEEK_SET) != 0) return false;
+  buffer_.clear();
+  written_ = 0;
   return true;
 }
 

@@ -40,6 +40,9 @@ class OutputFile {
   uint64_t written() const { return written_; }
   // Flushes and closes; false when that failed or the file had failed.
   bool close();
+  // Empties the file to begin it again, with what is buffered dropped;
+  // false (the file unchanged) when it is not a regular file.
+  bool rewind();
 
  private:
   bool fail(int error_number);

@@ -18,6 +18,9 @@ struct RecordRun {
   bool show_progress = false;
   // The run's expected emulated length, for the progress line.
   double expected_s = 0;
+  // The emulated time the video begins at: its first frame shows the
+  // screen as it stood then.
+  machine::Nanoseconds start_ns = 0;
 };
 
 // A sink that writes the run as a video, in front of the frontend that
@@ -25,7 +28,7 @@ struct RecordRun {
 class RecordingFrontend : public FrontendWrapper {
  public:
   using FrontendWrapper::FrontendWrapper;
-  // Completes the file up to emulated time `end_ns` and says in one line
+  // Completes the file up to the run's emulated time `end_ns` and says in one line
   // what was written; false when the file could not be written (said on
   // standard error when it happened).
   virtual bool finish(machine::Nanoseconds end_ns) = 0;

@@ -41,6 +41,14 @@ void TraceWriter::sync() {
   check(file_.flush());
 }
 
+bool TraceWriter::rewind() {
+  if (!file_.isOpen() || failed()) return true;
+  if (!file_.rewind()) return false;
+  in_pending_ = false;
+  in_count_ = 0;
+  return true;
+}
+
 void TraceWriter::close() {
   if (!file_.isOpen()) return;
   flushPendingIn();

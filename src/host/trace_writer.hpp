@@ -22,6 +22,9 @@ class TraceWriter : public machine::TraceSink {
   // trace whole up to here.
   void sync();
   void close();
+  // Begins the trace again for a run that starts again from power-on;
+  // false when the trace cannot be rewritten (it goes to a pipe).
+  bool rewind();
   // True once a write or the close failed.
   bool failed() const { return file_.failed(); }
 

@@ -32,11 +32,12 @@ class Frontend {
   virtual void waitingForInput(Machine& /*machine*/) {}
 };
 
-// Thrown by a frontend to stop the run at once, without the presentation's
-// own ending: the person closed the window, the host was told to stop, or
-// the display went away.
+// Thrown on the presentation's stack to stop the run at once, without the
+// presentation's own ending: the person closed the window or pressed the
+// quit key, the host was told to stop, the display went away, or the run
+// reached the emulated time it was to end at.
 struct HostQuit {
-  enum class Cause { windowClosed, signal, displayLost };
+  enum class Cause { windowClosed, signal, displayLost, quitKey, until };
   Cause cause = Cause::windowClosed;
 };
 

@@ -46,6 +46,8 @@ class Machine {
   void reset(MachineConfig config);
 
   Nanoseconds now() const { return now_; }
+  // When the display refreshes next.
+  Nanoseconds nextRefreshAt() const { return next_refresh_; }
   void charge(Nanoseconds cost) {
     polls_.forget();
     now_ += cost;

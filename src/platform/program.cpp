@@ -35,6 +35,10 @@ EndReason reasonOfHostQuit(machine::HostQuit::Cause cause) {
       return EndReason::signal;
     case machine::HostQuit::Cause::displayLost:
       return EndReason::displayLost;
+    case machine::HostQuit::Cause::quitKey:
+      return EndReason::quit;
+    case machine::HostQuit::Cause::until:
+      return EndReason::until;
     case machine::HostQuit::Cause::windowClosed:
       break;
   }
@@ -64,6 +68,10 @@ const char* endReasonName(EndReason reason) {
       return "error";
     case EndReason::eof:
       return "eof";
+    case EndReason::quit:
+      return "quit";
+    case EndReason::until:
+      return "until";
     // The trace names its end reasons from a fixed list: a lost display is
     // the host stopped from outside, as a signal stops it; the exit status
     // tells the two apart.

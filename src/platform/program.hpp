@@ -10,8 +10,9 @@ class Machine;
 namespace morvo::platform {
 
 // How a run ended; the trace's `end` reasons. The host stops a run on a
-// signal or when its display went away.
-enum class EndReason { normal, escape, failure, error, eof, signal, displayLost };
+// signal, when its display went away, at the person's quit key, or at the
+// emulated time it was told to end.
+enum class EndReason { normal, escape, failure, error, eof, signal, displayLost, quit, until };
 
 const char* endReasonName(EndReason reason);
 // The process exit code for a run that the presentation ended: 0 for a

@@ -39,7 +39,7 @@ void RecordingSink::audio(machine::Machine& machine, const uint8_t* bytes, std::
   if (!failed_ && !finished_) {
     if (!timeline_) startSound(rate_hz, channels);
     if (timeline_) {
-      timeline_->add(bytes, count, rate_hz, channels, machine.now());
+      timeline_->add(bytes, count, rate_hz, channels, machine.now() - run_.start_ns);
       writeSound();
     }
   }
@@ -52,7 +52,7 @@ machine::Nanoseconds RecordingSink::frameTime(int64_t frame) const {
 
 void RecordingSink::observe(const machine::Machine& machine) {
   if (failed_ || finished_) return;
-  const machine::Nanoseconds now_ns = machine.now();
+  const machine::Nanoseconds now_ns = machine.now() - run_.start_ns;
   if (seen_) writeFramesBefore(now_ns);
   if (picture_.update(machine.vga()) && picture_.rgb() != shown_rgb_) {
     shown_rgb_ = picture_.rgb();
@@ -113,8 +113,9 @@ void RecordingSink::check(bool ok) {
   progress_width_ = 0;
 }
 
-bool RecordingSink::finish(machine::Nanoseconds end_ns) {
+bool RecordingSink::finish(machine::Nanoseconds run_end_ns) {
   if (finished_) return !failed_;
+  const machine::Nanoseconds end_ns = run_end_ns - run_.start_ns;
   if (!failed_) {
     if (!seen_) scaler_.scale({}, 0, 0, frame_);
     seen_ = true;

@@ -1,5 +1,7 @@
 #include "host/sdl/audio_output.hpp"
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <alsa/asoundlib.h>
 
@@ -56,13 +58,27 @@ void AudioOutput::flush(machine::Nanoseconds wall_ns) {
       SDL_PauseAudioDevice(device_, 1);
       playing_ = false;
     }
-    const std::vector<uint8_t> bytes = feed_->take();
+    std::vector<uint8_t> bytes = feed_->take();
+    if (muted_) std::fill(bytes.begin(), bytes.end(), AudioFeed::kSilence);
     SDL_QueueAudio(device_, bytes.data(), static_cast<Uint32>(bytes.size()));
   }
-  if (!playing_ && feed_->readyToStart(SDL_GetQueuedAudioSize(device_), wall_ns)) {
+  if (!paused_ && !playing_ && feed_->readyToStart(SDL_GetQueuedAudioSize(device_), wall_ns)) {
     SDL_PauseAudioDevice(device_, 0);
     playing_ = true;
   }
+}
+
+void AudioOutput::setPaused(bool paused) {
+  paused_ = paused;
+  if (device_ != 0 && playing_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
+void AudioOutput::forget() {
+  if (device_ == 0) return;
+  SDL_ClearQueuedAudio(device_);
+  feed_.emplace(feed_->rateHz(), feed_->channels());
+  SDL_PauseAudioDevice(device_, 1);
+  playing_ = false;
 }
 
 bool AudioOutput::openDevice(uint32_t rate_hz, int channels) {

@@ -29,6 +29,15 @@ class AudioOutput {
   // Hands what was played since the last call to the device; called at every
   // display refresh.
   void flush(machine::Nanoseconds wall_ns);
+  // Muted, the device plays silence in the place of the card's bytes, so
+  // that unmuting comes back in step.
+  void setMuted(bool muted) { muted_ = muted; }
+  bool muted() const { return muted_; }
+  // Paused, the device holds what it has queued and plays it on resuming:
+  // no byte lost or played twice.
+  void setPaused(bool paused);
+  // Drops what is queued: the run jumped elsewhere.
+  void forget();
 
  private:
   bool openDevice(uint32_t rate_hz, int channels);
@@ -38,6 +47,8 @@ class AudioOutput {
   bool unavailable_ = false;
   SDL_AudioDeviceID device_ = 0;
   bool playing_ = false;
+  bool muted_ = false;
+  bool paused_ = false;
   std::optional<AudioFeed> feed_;
 };
 

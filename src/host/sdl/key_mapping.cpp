@@ -57,8 +57,24 @@ HostAction hostActionFor(SDL_Keycode key, uint16_t modifiers) {
   if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT)) {
     return HostAction::toggleFullscreen;
   }
-  if (key == SDLK_F5 && (modifiers & KMOD_CTRL)) return HostAction::screenshot;
-  return HostAction::none;
+  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+  const bool alt = (modifiers & KMOD_ALT) != 0;
+  if (ctrl && key == SDLK_F5) return HostAction::screenshot;
+  if (ctrl && key == SDLK_F8) return HostAction::mute;
+  if (ctrl && key == SDLK_F9) return HostAction::quit;
+  if (!alt) return HostAction::none;
+  switch (key) {
+    case SDLK_PAUSE:
+      return HostAction::pause;
+    case SDLK_RIGHT:
+      return HostAction::stepOrForward;
+    case SDLK_LEFT:
+      return HostAction::back;
+    case SDLK_HOME:
+      return HostAction::restart;
+    default:
+      return HostAction::none;
+  }
 }
 
 std::optional<Keystroke> keystrokeForKey(SDL_Keycode key, uint16_t modifiers) {

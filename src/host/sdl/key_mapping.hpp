@@ -11,7 +11,18 @@
 namespace morvo::host {
 
 // Keys the window keeps for itself: they never reach the emulated keyboard.
-enum class HostAction { none, toggleFullscreen, screenshot };
+enum class HostAction {
+  none,
+  toggleFullscreen,
+  screenshot,
+  pause,
+  // One display refresh further while paused, 5 s forward while running.
+  stepOrForward,
+  back,
+  restart,
+  mute,
+  quit,
+};
 
 HostAction hostActionFor(SDL_Keycode key, uint16_t modifiers);
 

@@ -19,6 +19,7 @@
 #include "host/sdl/screenshot.hpp"
 #include "host/sdl/sharp_scaler.hpp"
 #include "host/sdl/x11_watch.hpp"
+#include "host/session/session.hpp"
 #include "host/stop_signals.hpp"
 #include "host/view_geometry.hpp"
 #include "host/wall_clock_pacer.hpp"
@@ -38,6 +39,9 @@ constexpr machine::Nanoseconds kSleepSlice_ns = 50'000'000;
 constexpr int kBandRows = 8;
 // How often the window is looked for while nothing is drawn on it.
 constexpr machine::Nanoseconds kWindowProbePeriod_ns = 1'000'000'000;
+// How far Alt+Left and Alt+Right seek.
+constexpr machine::Nanoseconds kSeekStep_ns = 5'000'000'000;
+constexpr const char* kTitle = "morvo";
 
 bool isFullscreen(SDL_Window* window) {
   return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -86,6 +90,8 @@ struct WindowHost::Impl {
 
   WallClockPacer pacer;
   AudioOutput audio;
+  Session* session = nullptr;
+  bool paused = false;
 
   explicit Impl(WindowOptions o) : options(o) {}
   ~Impl();
@@ -97,14 +103,23 @@ struct WindowHost::Impl {
   }
 
   bool open(std::string& error);
-  void keepPace(machine::Machine& machine);
-  void takeEvents(machine::Machine& machine);
+  void run(Session& s);
+  // Sleeps until the wall clock reaches the emulated time shown, taking the
+  // window's events meanwhile.
+  void keepPace();
+  void waitWhilePaused();
+  void takeEvents();
+  void playSound();
   // Stops the run when a signal came or the display went away.
   void stopWhenAsked();
-  [[noreturn]] void quit(machine::HostQuit::Cause cause);
-  void onKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& event);
+  void quit(machine::HostQuit::Cause cause);
+  void onKeyDown(const SDL_KeyboardEvent& event);
+  void onHostAction(HostAction action);
+  void setPaused(bool pause);
+  void seekTo(machine::Nanoseconds target_ns);
+  void showTitle();
   void toggleFullscreen();
-  void saveScreenshotOf(machine::Machine& machine);
+  void saveScreenshot();
   // Redraws what changed since the last frame, or everything when needed.
   void show();
   void draw();
@@ -162,7 +177,7 @@ bool WindowHost::Impl::open(std::string& error) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   WindowFit fit;
-  window = openFittedWindow("morvo", flags, options.scale, fit);
+  window = openFittedWindow(kTitle, flags, options.scale, fit);
   if (!window) {
     error = SDL_GetError();
     return false;
@@ -183,16 +198,53 @@ bool WindowHost::Impl::open(std::string& error) {
   return true;
 }
 
-void WindowHost::Impl::keepPace(machine::Machine& machine) {
-  const machine::Nanoseconds delay_ns = pacer.delayFor(machine.now(), wallNs());
+void WindowHost::Impl::run(Session& s) {
+  session = &s;
+  while (!s.ended()) {
+    if (!paused) s.step();
+    playSound();
+    // The frame of emulated time T is shown when the wall clock reaches T.
+    if (paused) {
+      waitWhilePaused();
+    } else {
+      keepPace();
+    }
+    takeEvents();
+    if (picture.update(s.vga()) || needs_draw) show();
+    if (wallNs() >= next_probe_ns) {
+      probeX11Window();
+      next_probe_ns = wallNs() + kWindowProbePeriod_ns;
+    }
+    stopWhenAsked();
+    audio.flush(wallNs());
+  }
+  playSound();
+  session = nullptr;
+}
+
+void WindowHost::Impl::playSound() {
+  for (const SoundBatch& batch : session->takeSound()) {
+    audio.play(batch.bytes.data(), batch.bytes.size(), batch.rate_hz, batch.channels, batch.at_ns,
+               wallNs());
+  }
+}
+
+void WindowHost::Impl::keepPace() {
+  const machine::Nanoseconds delay_ns = pacer.delayFor(session->now(), wallNs());
   if (delay_ns <= 0) return;
   const machine::Nanoseconds until_ns = wallNs() + delay_ns;
   for (;;) {
     const machine::Nanoseconds left_ns = until_ns - wallNs();
-    if (left_ns <= 0) break;
+    if (left_ns <= 0 || paused || session->ended()) break;
     std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(left_ns, kSleepSlice_ns)));
-    if (left_ns > kSleepSlice_ns) takeEvents(machine);
+    if (left_ns > kSleepSlice_ns) takeEvents();
   }
+}
+
+void WindowHost::Impl::waitWhilePaused() {
+  // Nothing moves: the window only waits for the next event, or a slice,
+  // after which signals and the display are looked at.
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(kSleepSlice_ns / 1'000'000));
 }
 
 void WindowHost::Impl::stopWhenAsked() {
@@ -200,13 +252,14 @@ void WindowHost::Impl::stopWhenAsked() {
   if (x11DisplayLost()) quit(machine::HostQuit::Cause::displayLost);
 }
 
-void WindowHost::Impl::takeEvents(machine::Machine& machine) {
+void WindowHost::Impl::takeEvents() {
   stopWhenAsked();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  while (!session->ended() && SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
         quit(machine::HostQuit::Cause::windowClosed);
+        break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
           quit(machine::HostQuit::Cause::windowClosed);
@@ -214,11 +267,11 @@ void WindowHost::Impl::takeEvents(machine::Machine& machine) {
         if (windowNeedsDrawing(event.window.event)) needs_draw = true;
         break;
       case SDL_KEYDOWN:
-        onKeyDown(machine, event.key);
+        onKeyDown(event.key);
         break;
       case SDL_TEXTINPUT:
         for (const machine::Keystroke& key : keystrokesForText(event.text.text)) {
-          machine.keyboard().type(key);
+          session->type(key);
         }
         break;
       default:
@@ -229,24 +282,92 @@ void WindowHost::Impl::takeEvents(machine::Machine& machine) {
 }
 
 void WindowHost::Impl::quit(machine::HostQuit::Cause cause) {
-  closed = true;
-  throw machine::HostQuit{cause};
+  if (session->ended()) return;
+  session->stop(cause);
 }
 
-void WindowHost::Impl::onKeyDown(machine::Machine& machine, const SDL_KeyboardEvent& event) {
-  switch (hostActionFor(event.keysym.sym, event.keysym.mod)) {
-    case HostAction::toggleFullscreen:
-      if (!event.repeat) toggleFullscreen();
-      return;
-    case HostAction::screenshot:
-      if (!event.repeat) saveScreenshotOf(machine);
-      return;
-    case HostAction::none:
-      break;
+void WindowHost::Impl::onKeyDown(const SDL_KeyboardEvent& event) {
+  const HostAction action = hostActionFor(event.keysym.sym, event.keysym.mod);
+  if (action != HostAction::none) {
+    const bool repeats = action == HostAction::stepOrForward || action == HostAction::back;
+    if (!event.repeat || repeats) onHostAction(action);
+    return;
   }
   if (const auto key = keystrokeForKey(event.keysym.sym, event.keysym.mod)) {
-    machine.keyboard().type(*key);
+    session->type(*key);
   }
+}
+
+void WindowHost::Impl::onHostAction(HostAction action) {
+  switch (action) {
+    case HostAction::toggleFullscreen:
+      toggleFullscreen();
+      return;
+    case HostAction::screenshot:
+      saveScreenshot();
+      return;
+    case HostAction::pause:
+      setPaused(!paused);
+      return;
+    case HostAction::stepOrForward:
+      if (paused) {
+        session->step();
+        playSound();
+      } else {
+        seekTo(session->now() + kSeekStep_ns);
+      }
+      return;
+    case HostAction::back:
+      seekTo(std::max<machine::Nanoseconds>(0, session->now() - kSeekStep_ns));
+      return;
+    case HostAction::restart:
+      seekTo(0);
+      return;
+    case HostAction::mute:
+      audio.setMuted(!audio.muted());
+      showTitle();
+      return;
+    case HostAction::quit:
+      quit(machine::HostQuit::Cause::quitKey);
+      return;
+    case HostAction::none:
+      return;
+  }
+}
+
+void WindowHost::Impl::setPaused(bool pause) {
+  paused = pause;
+  session->setPaused(pause);
+  audio.setPaused(pause);
+  // The wall clock is taken afresh on resuming: the time spent paused is
+  // not made up.
+  if (!pause) pacer = WallClockPacer();
+  showTitle();
+}
+
+void WindowHost::Impl::seekTo(machine::Nanoseconds target_ns) {
+  const bool back = target_ns < session->now() || session->ended();
+  std::string refusal;
+  if (!session->seek(target_ns, refusal)) {
+    std::fprintf(stderr, "morvo: cannot seek back: %s\n", refusal.c_str());
+    return;
+  }
+  if (back) audio.forget();
+  playSound();
+  pacer = WallClockPacer();
+  needs_draw = true;
+}
+
+void WindowHost::Impl::showTitle() {
+  std::string title = kTitle;
+  if (paused && audio.muted()) {
+    title += " (paused, muted)";
+  } else if (paused) {
+    title += " (paused)";
+  } else if (audio.muted()) {
+    title += " (muted)";
+  }
+  SDL_SetWindowTitle(window, title.c_str());
 }
 
 void WindowHost::Impl::toggleFullscreen() {
@@ -258,13 +379,13 @@ void WindowHost::Impl::toggleFullscreen() {
   needs_draw = true;
 }
 
-void WindowHost::Impl::saveScreenshotOf(machine::Machine& machine) {
-  picture.update(machine.vga());
+void WindowHost::Impl::saveScreenshot() {
+  picture.update(session->vga());
   std::error_code ec;
   const std::filesystem::path directory = std::filesystem::current_path(ec) / "capture";
   std::string error;
-  if (const auto path =
-          saveScreenshot(directory, picture.rgb(), {picture.width(), picture.height()}, error)) {
+  if (const auto path = host::saveScreenshot(directory, picture.rgb(),
+                                             {picture.width(), picture.height()}, error)) {
     std::fprintf(stderr, "morvo: screenshot saved as %s\n", path->c_str());
   } else {
     std::fprintf(stderr, "morvo: screenshot not saved: %s\n", error.c_str());
@@ -374,24 +495,8 @@ bool WindowHost::open(std::string& error) {
   return impl_->open(error);
 }
 
-void WindowHost::refresh(machine::Machine& machine) {
-  if (impl_->closed) return;
-  // The frame of emulated time T is shown when the wall clock reaches T.
-  impl_->keepPace(machine);
-  impl_->takeEvents(machine);
-  if (impl_->picture.update(machine.vga()) || impl_->needs_draw) impl_->show();
-  if (impl_->wallNs() >= impl_->next_probe_ns) {
-    probeX11Window();
-    impl_->next_probe_ns = impl_->wallNs() + kWindowProbePeriod_ns;
-  }
-  impl_->stopWhenAsked();
-  impl_->audio.flush(impl_->wallNs());
-}
-
-void WindowHost::audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count,
-                       uint32_t rate_hz, int channels) {
-  if (impl_->closed) return;
-  impl_->audio.play(bytes, count, rate_hz, channels, machine.now(), impl_->wallNs());
+void WindowHost::run(Session& session) {
+  impl_->run(session);
 }
 
 }  // namespace morvo::host

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "machine/frontend.hpp"
+#include "host/live_host.hpp"
 
 namespace morvo::host {
 
@@ -14,8 +14,9 @@ struct WindowOptions {
 
 // The emulated PC in a real window with real sound and a real keyboard. It
 // keeps emulated time in step with the wall clock by sleeping when the PC is
-// ahead, and draws only when the picture changed.
-class WindowHost : public machine::Frontend {
+// ahead, and draws only when the picture changed. The window's own keys
+// pause, step, seek, mute and quit the run.
+class WindowHost : public LiveHost {
  public:
   explicit WindowHost(WindowOptions options);
   ~WindowHost() override;
@@ -23,11 +24,8 @@ class WindowHost : public machine::Frontend {
   // False (with the reason in `error`) when no window can be opened.
   bool open(std::string& error);
 
-  // Once closed, the window is gone: later calls do nothing.
-  void refresh(machine::Machine& machine) override;
-  bool personAtKeyboard() const override { return true; }
-  void audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
-             int channels) override;
+  // Runs the session to its end in the window.
+  void run(Session& session) override;
 
  private:
   struct Impl;

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace morvo::host {
+
+class Session;
+
+// A host a person watches (a window): it runs the session to its end,
+// paced by the wall clock, showing and playing it and typing the person's
+// keys, with the host's own keys to pause, seek and stop it.
+class LiveHost {
+ public:
+  virtual ~LiveHost() = default;
+  virtual void run(Session& session) = 0;
+};
+
+}  // namespace morvo::host

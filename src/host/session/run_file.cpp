@@ -1,0 +1,170 @@
+#include "host/session/run_file.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace morvo::host {
+
+namespace {
+
+constexpr const char* kFormat = "morvo-run";
+// A run file's times lie within one emulated day.
+constexpr machine::Nanoseconds kLatest_ns = 86'400 * machine::kNanosecondsPerSecond;
+constexpr double kSecondsADay = 86'400;
+
+constexpr std::array<std::pair<RunEndCause, const char*>, 6> kCauses = {{
+    {RunEndCause::program, "program"},
+    {RunEndCause::windowClosed, "closed"},
+    {RunEndCause::quitKey, "quit"},
+    {RunEndCause::signal, "signal"},
+    {RunEndCause::displayLost, "display-lost"},
+    {RunEndCause::until, "until"},
+}};
+
+using Json = nlohmann::json;
+
+// A field that cannot be used: its path and what it should be.
+struct BadField {
+  std::string message;
+};
+
+[[noreturn]] void bad(const std::string& field, const std::string& expected) {
+  throw BadField{"field " + field + ": expected " + expected};
+}
+
+const Json& member(const Json& object, const std::string& path, const char* name) {
+  const auto it = object.find(name);
+  if (it == object.end()) throw BadField{"field " + path + name + " is missing"};
+  return *it;
+}
+
+int64_t integer(const Json& value, const std::string& field, int64_t least, int64_t most) {
+  if (!value.is_number_integer()) bad(field, "a whole number");
+  const auto n = value.get<int64_t>();
+  if (n < least || n > most) {
+    bad(field, "a whole number from " + std::to_string(least) + " to " + std::to_string(most));
+  }
+  return n;
+}
+
+double number(const Json& value, const std::string& field, double least, double most) {
+  if (!value.is_number()) bad(field, "a number");
+  const auto n = value.get<double>();
+  if (!std::isfinite(n) || n < least || n > most) bad(field, "a number in range");
+  return n;
+}
+
+bool flag(const Json& value, const std::string& field) {
+  if (!value.is_boolean()) bad(field, "true or false");
+  return value.get<bool>();
+}
+
+std::string text(const Json& value, const std::string& field) {
+  if (!value.is_string()) bad(field, "a string");
+  return value.get<std::string>();
+}
+
+RunEndCause causeNamed(const std::string& name, const std::string& field) {
+  for (const auto& [cause, cause_name] : kCauses) {
+    if (name == cause_name) return cause;
+  }
+  bad(field, "program, closed, quit, signal, display-lost or until");
+}
+
+machine::KeySchedule::Entry keyAt(const Json& entry, const std::string& field) {
+  if (!entry.is_object()) bad(field, "an object with t_ns and key");
+  const Json& codes = member(entry, field + ".", "key");
+  if (!codes.is_array() || codes.size() != 2) bad(field + ".key", "[character, scan code]");
+  return {.at = integer(member(entry, field + ".", "t_ns"), field + ".t_ns", 0, kLatest_ns),
+          .key = {.character = static_cast<uint8_t>(integer(codes[0], field + ".key[0]", 0, 255)),
+                  .scan_code = static_cast<uint8_t>(integer(codes[1], field + ".key[1]", 0, 255))}};
+}
+
+RunFile runOf(const Json& file) {
+  if (!file.is_object()) throw BadField{"not a run file: expected one JSON object"};
+  if (text(member(file, "", "format"), "format") != kFormat) bad("format", "\"morvo-run\"");
+  const int64_t version = integer(member(file, "", "version"), "version", 1, INT32_MAX);
+  if (version > RunFile::kVersion) {
+    throw BadField{"field version: " + std::to_string(version) +
+                   " is newer than this morvo reads (" + std::to_string(RunFile::kVersion) + ")"};
+  }
+  RunFile run;
+  run.start_seconds =
+      number(member(file, "", "start_seconds"), "start_seconds", 0, kSecondsADay - 0.01);
+  run.speed = number(member(file, "", "speed"), "speed", 0.1, 1000);
+  run.sound_card = flag(member(file, "", "sound_card"), "sound_card");
+  const std::string port = text(member(file, "", "sb_port"), "sb_port");
+  unsigned parsed_port = 0;
+  char rest = 0;
+  if (port.empty() || port.size() > 3 ||
+      std::sscanf(port.c_str(), "%x%c", &parsed_port, &rest) != 1) {
+    bad("sb_port", "a hexadecimal port such as \"220\"");
+  }
+  run.sb_port = static_cast<int>(parsed_port);
+  run.sb_dma = static_cast<int>(integer(member(file, "", "sb_dma"), "sb_dma", 0, 3));
+  const Json& blaster = member(file, "", "blaster");
+  if (!blaster.is_null()) run.blaster = text(blaster, "blaster");
+  run.person = flag(member(file, "", "person"), "person");
+  const Json& keys = member(file, "", "keys");
+  if (!keys.is_array()) bad("keys", "an array");
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    run.keys.push_back(keyAt(keys[i], "keys[" + std::to_string(i) + "]"));
+  }
+  const Json& end = member(file, "", "end");
+  if (!end.is_object()) bad("end", "an object with t_ns and cause");
+  run.end_ns = integer(member(end, "end.", "t_ns"), "end.t_ns", 0, kLatest_ns);
+  run.end_cause = causeNamed(text(member(end, "end.", "cause"), "end.cause"), "end.cause");
+  return run;
+}
+
+}  // namespace
+
+const char* runEndCauseName(RunEndCause cause) {
+  for (const auto& [known, name] : kCauses) {
+    if (known == cause) return name;
+  }
+  return "program";
+}
+
+std::string writeRunFile(const RunFile& run) {
+  Json keys = Json::array();
+  for (const auto& entry : run.keys) {
+    keys.push_back({{"t_ns", entry.at}, {"key", {entry.key.character, entry.key.scan_code}}});
+  }
+  char port[8];
+  std::snprintf(port, sizeof port, "%X", static_cast<unsigned>(run.sb_port));
+  const Json file = {
+      {"format", kFormat},
+      {"version", RunFile::kVersion},
+      {"start_seconds", run.start_seconds},
+      {"speed", run.speed},
+      {"sound_card", run.sound_card},
+      {"sb_port", port},
+      {"sb_dma", run.sb_dma},
+      {"blaster", run.blaster ? Json(*run.blaster) : Json(nullptr)},
+      {"person", run.person},
+      {"keys", keys},
+      {"end", {{"t_ns", run.end_ns}, {"cause", runEndCauseName(run.end_cause)}}},
+  };
+  return file.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::optional<RunFile> readRunFile(const std::string& text, std::string& error) {
+  const Json file = Json::parse(text, nullptr, false);
+  if (file.is_discarded()) {
+    error = "not a run file: not JSON";
+    return std::nullopt;
+  }
+  try {
+    return runOf(file);
+  } catch (const BadField& e) {
+    error = e.message;
+    return std::nullopt;
+  }
+}
+
+}  // namespace morvo::host
