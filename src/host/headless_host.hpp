@@ -4,9 +4,8 @@
 
 namespace morvo::host {
 
-// No window and no audio device: emulated time runs free, and nothing is
-// shown or played. Sinks in front of it (the capture) keep what the PC
-// showed and played.
+// Shows and plays nothing: the innermost of a run's sinks, behind the
+// capture and the recording, which keep what the PC showed and played.
 class HeadlessHost : public machine::Frontend {
  public:
   void refresh(machine::Machine& /*machine*/) override {}

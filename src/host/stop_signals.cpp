@@ -3,8 +3,6 @@
 #include <csignal>
 #include <cstring>
 
-#include "machine/frontend.hpp"
-
 namespace morvo::host {
 
 namespace {
@@ -29,10 +27,6 @@ void catchStopSignals() {
 
 int caughtStopSignal() {
   return caught_signal;
-}
-
-void stopOnSignal() {
-  if (caught_signal != 0) throw machine::HostQuit{machine::HostQuit::Cause::signal};
 }
 
 std::string signalName(int signal_number) {

@@ -9,13 +9,14 @@ namespace morvo::machine {
 
 class Machine;
 
-// Where the emulated PC meets the real machine. Called from the
-// presentation's own thread only.
+// Where the emulated PC meets the host: the run's session, and the sinks
+// that keep what the PC showed and played. Called on the presentation's
+// stack only, while the host waits.
 class Frontend {
  public:
   virtual ~Frontend() = default;
-  // Emulated time has crossed a display refresh: show the frame, take the
-  // keys that were pressed, keep pace with the wall clock.
+  // Emulated time has crossed a display refresh: the picture stands as the
+  // display shows it now.
   virtual void refresh(Machine& machine) = 0;
   // The picture as it stands right before a mode change or the end.
   virtual void beforeModeChange(Machine& /*machine*/) {}
