@@ -232,6 +232,15 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
                           trace.sync();
                           sinks.sync();
                         }});
+  // The run's failure message or error report, for the person at the
+  // window; standard error has it as it comes.
+  std::string end_message;
+  platform::setMessageSink([&end_message](const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    if (!end_message.empty()) end_message += "\n";
+    end_message += line;
+  });
   if (window) {
     session.makeLive();
     session.setRewindable(
@@ -240,6 +249,7 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
   } else {
     session.runToEnd();
   }
+  platform::setMessageSink(nullptr);
   const platform::EndReason reason = session.endReason();
   const bool recorded = sinks.finish(session.now());
   trace.close();
@@ -256,6 +266,11 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
                  signalName(caughtStopSignal()).c_str());
   } else if (reason == platform::EndReason::displayLost && !replay) {
     std::fprintf(stderr, "morvo: the display was lost; the outputs are finished\n");
+  }
+  // Once every output is finished: the person may take their time.
+  if (window && !end_message.empty() &&
+      (reason == platform::EndReason::failure || reason == platform::EndReason::error)) {
+    window->showEndMessage(end_message);
   }
   // A replayed run that was stopped from outside ends where it did, and
   // well: nothing stopped this one.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace morvo::host {
 
 class Session;
@@ -11,6 +13,10 @@ class LiveHost {
  public:
   virtual ~LiveHost() = default;
   virtual void run(Session& session) = 0;
+  // After the run: the failure message or run-time error report it ended
+  // with, which the screen showed only until the text mode returned. The
+  // person sees it before the window goes.
+  virtual void showEndMessage(const std::string& /*message*/) {}
 };
 
 }  // namespace morvo::host

@@ -499,4 +499,10 @@ void WindowHost::run(Session& session) {
   impl_->run(session);
 }
 
+void WindowHost::showEndMessage(const std::string& message) {
+  if (!impl_->window || x11DisplayLost()) return;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "morvo: the presentation ended", message.c_str(),
+                           impl_->window);
+}
+
 }  // namespace morvo::host

@@ -26,6 +26,7 @@ class WindowHost : public LiveHost {
 
   // Runs the session to its end in the window.
   void run(Session& session) override;
+  void showEndMessage(const std::string& message) override;
 
  private:
   struct Impl;
