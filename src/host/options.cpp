@@ -289,7 +289,7 @@ std::string shown(const std::string& value) {
 // The app that parses into `options`; its help is the option list.
 std::unique_ptr<CLI::App> buildApp(HostOptions& options) {
   auto app =
-      std::make_unique<CLI::App>("Runs the presentation in a window with its sound.\n", "morvo");
+      std::make_unique<CLI::App>("", "morvo");
   app->set_help_flag();
   app->allow_extras();
   app->footer(rules());
@@ -461,7 +461,7 @@ std::string windowKeysText() {
          "  Ctrl+F9        quit at once (the trace ends with \"quit\")\n"
          "  Alt+Enter      full screen on or off\n"
          "  Ctrl+F5        save a screenshot\n"
-         "  closing the window quits at once.\n"
+         "  Close button   quit at once\n"
          "Escape ends the run during the melt; an Escape typed earlier waits in the\n"
          "keyboard buffer and ends the run at the melt's first step, skipping the\n"
          "credits. After the credits any key ends the run.\n";
