@@ -7,7 +7,7 @@
 
 #include "app/presentation.hpp"
 #include "bench/shipped_run.hpp"
-#include "host/headless_host.hpp"
+#include "host/outputs/headless_host.hpp"
 #include "host/record/recorder.hpp"
 #include "machine/machine.hpp"
 #include "platform/program.hpp"

@@ -31,7 +31,7 @@ set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS
              ${CMAKE_SOURCE_DIR}/src/host/web/never_sleeping.txt)
 
 # The option parser runs once, before the presentation: it is built small.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/host/options.cpp PROPERTIES COMPILE_OPTIONS -Oz)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/host/cli/options.cpp PROPERTIES COMPILE_OPTIONS -Oz)
 
 set(page_files index.html page.js page.css)
 set(site_files)

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "host/launcher.hpp"
-#include "host/options.hpp"
+#include "host/cli/launcher.hpp"
+#include "host/cli/options.hpp"
 #include "host/record/recorder.hpp"
 #include "host/sdl/window_host.hpp"
 
@@ -11,7 +11,7 @@ extern char** environ;
 namespace {
 
 std::unique_ptr<morvo::host::LiveHost> openWindow(const morvo::host::HostOptions& options,
-                                                     std::string& error) {
+                                                  std::string& error) {
   auto window = std::make_unique<morvo::host::WindowHost>(
       morvo::host::WindowOptions{.fullscreen = options.fullscreen, .scale = options.scale});
   if (!window->open(error)) return nullptr;

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/wav_file.hpp"
+#include "host/outputs/wav_file.hpp"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/presentation.hpp"
-#include "host/capture_recorder.hpp"
-#include "host/headless_host.hpp"
-#include "host/machine_setup.hpp"
-#include "host/options.hpp"
-#include "host/trace_writer.hpp"
+#include "host/cli/machine_setup.hpp"
+#include "host/cli/options.hpp"
+#include "host/outputs/capture_recorder.hpp"
+#include "host/outputs/headless_host.hpp"
+#include "host/outputs/trace_writer.hpp"
 #include "machine/machine.hpp"
 #include "support/case_name.hpp"
 #include "support/e2e.hpp"

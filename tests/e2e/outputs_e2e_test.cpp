@@ -16,7 +16,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/wav_file.hpp"
+#include "host/outputs/wav_file.hpp"
 #include "support/case_name.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"

@@ -121,6 +121,8 @@ struct BadRunFile {
   std::string says;
 };
 
+using test::PrintTo;
+
 class RunFileRefused : public testing::TestWithParam<BadRunFile> {};
 
 const std::string kGoodStart =

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/wav_file.hpp"
+#include "host/outputs/wav_file.hpp"
 #include "support/case_name.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/recording.hpp"
+#include "host/outputs/recording.hpp"
 
 namespace morvo::host::record {
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
+#include "host/outputs/recording.hpp"
+#include "host/outputs/screen_picture.hpp"
 #include "host/record/audio_timeline.hpp"
 #include "host/record/media_writer.hpp"
 #include "host/record/nearest_scaler.hpp"
-#include "host/recording.hpp"
-#include "host/screen_picture.hpp"
 
 namespace morvo::host::record {
 

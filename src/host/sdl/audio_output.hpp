@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/audio_feed.hpp"
+#include "host/live/audio_feed.hpp"
 #include "machine/emulated_time.hpp"
 
 namespace morvo::host {

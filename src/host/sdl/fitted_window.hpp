@@ -2,7 +2,7 @@
 
 #include <SDL_video.h>
 
-#include "host/window_fit.hpp"
+#include "host/live/window_fit.hpp"
 
 namespace morvo::host {
 

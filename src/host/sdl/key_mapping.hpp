@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/text_keystrokes.hpp"
+#include "host/live/text_keystrokes.hpp"
 #include "machine/keyboard.hpp"
 
 namespace morvo::host {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "host/png_writer.hpp"
+#include "host/outputs/png_writer.hpp"
 
 namespace morvo::host {
 

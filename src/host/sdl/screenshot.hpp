@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/view_geometry.hpp"
+#include "host/live/view_geometry.hpp"
 
 namespace morvo::host {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/view_geometry.hpp"
+#include "host/live/view_geometry.hpp"
 
 namespace morvo::host {
 

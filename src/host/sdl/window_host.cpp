@@ -11,8 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "host/changed_area.hpp"
-#include "host/screen_picture.hpp"
+#include "host/cli/stop_signals.hpp"
+#include "host/live/changed_area.hpp"
+#include "host/live/view_geometry.hpp"
+#include "host/live/wall_clock_pacer.hpp"
+#include "host/live/window_fit.hpp"
+#include "host/outputs/screen_picture.hpp"
 #include "host/sdl/audio_output.hpp"
 #include "host/sdl/fitted_window.hpp"
 #include "host/sdl/key_mapping.hpp"
@@ -20,10 +24,6 @@
 #include "host/sdl/sharp_scaler.hpp"
 #include "host/sdl/x11_watch.hpp"
 #include "host/session/session.hpp"
-#include "host/stop_signals.hpp"
-#include "host/view_geometry.hpp"
-#include "host/wall_clock_pacer.hpp"
-#include "host/window_fit.hpp"
 #include "machine/machine.hpp"
 
 namespace morvo::host {

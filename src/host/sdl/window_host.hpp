@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "host/live_host.hpp"
+#include "host/live/live_host.hpp"
 
 namespace morvo::host {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "host/options.hpp"
+#include "host/cli/options.hpp"
 #include "host/session/run_file.hpp"
 #include "host/session/session.hpp"
 

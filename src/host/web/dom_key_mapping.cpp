@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "host/text_keystrokes.hpp"
+#include "host/live/text_keystrokes.hpp"
 #include "machine/pc_keys.hpp"
 
 namespace morvo::host {

@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "host/view_geometry.hpp"
+#include "host/live/view_geometry.hpp"
 #include "host/web/page_bridge.hpp"
 #include "machine/machine.hpp"
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/screen_picture.hpp"
-#include "host/trace_writer.hpp"
-#include "host/wall_clock_pacer.hpp"
+#include "host/live/wall_clock_pacer.hpp"
+#include "host/outputs/screen_picture.hpp"
+#include "host/outputs/trace_writer.hpp"
 #include "host/web/page_sound.hpp"
 #include "machine/frontend.hpp"
 

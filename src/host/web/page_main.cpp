@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/presentation.hpp"
-#include "host/exit_status.hpp"
-#include "host/machine_setup.hpp"
-#include "host/options.hpp"
-#include "host/trace_writer.hpp"
+#include "host/cli/exit_status.hpp"
+#include "host/cli/machine_setup.hpp"
+#include "host/cli/options.hpp"
+#include "host/outputs/trace_writer.hpp"
 #include "host/web/dom_key_mapping.hpp"
 #include "host/web/page_bridge.hpp"
 #include "host/web/page_host.hpp"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/audio_feed.hpp"
+#include "host/live/audio_feed.hpp"
 #include "machine/emulated_time.hpp"
 
 namespace morvo::host {

@@ -1,12 +1,12 @@
-#include "host/capture_recorder.hpp"
+#include "host/outputs/capture_recorder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "host/headless_host.hpp"
-#include "host/wav_file.hpp"
+#include "host/outputs/headless_host.hpp"
+#include "host/outputs/wav_file.hpp"
 #include "machine/machine.hpp"
 #include "support/harness.hpp"
 

@@ -1,4 +1,4 @@
-#include "host/data_directory.hpp"
+#include "host/cli/data_directory.hpp"
 
 #include <gtest/gtest.h>
 

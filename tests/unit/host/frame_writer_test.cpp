@@ -1,4 +1,4 @@
-#include "host/frame_writer.hpp"
+#include "host/outputs/frame_writer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "host/options.hpp"
+#include "host/cli/options.hpp"
 
 #include <gtest/gtest.h>
 
-#include "host/key_script.hpp"
+#include "host/cli/key_script.hpp"
 
 namespace morvo::host {
 namespace {

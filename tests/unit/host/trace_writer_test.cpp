@@ -1,4 +1,4 @@
-#include "host/trace_writer.hpp"
+#include "host/outputs/trace_writer.hpp"
 
 #include <gtest/gtest.h>
 

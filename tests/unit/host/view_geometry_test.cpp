@@ -1,4 +1,4 @@
-#include "host/view_geometry.hpp"
+#include "host/live/view_geometry.hpp"
 
 #include <gtest/gtest.h>
 

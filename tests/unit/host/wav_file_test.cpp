@@ -1,4 +1,4 @@
-#include "host/wav_file.hpp"
+#include "host/outputs/wav_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/key_script.hpp"
+#include "host/cli/key_script.hpp"
 #include "support/case_name.hpp"
 
 namespace morvo::host {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/outputs/trace_writer.hpp"
 #include "host/session/run_settings.hpp"
-#include "host/trace_writer.hpp"
 #include "machine/machine.hpp"
 #include "support/scratch_directory.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/options.hpp"
+#include "host/cli/options.hpp"
 #include "support/case_name.hpp"
 
 namespace morvo::host {

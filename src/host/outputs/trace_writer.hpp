@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/output_file.hpp"
+#include "host/outputs/output_file.hpp"
 #include "machine/trace_sink.hpp"
 
 namespace morvo::host {

@@ -1,8 +1,8 @@
-#include "host/frame_writer.hpp"
+#include "host/outputs/frame_writer.hpp"
 
 #include <algorithm>
 
-#include "host/png_writer.hpp"
+#include "host/outputs/png_writer.hpp"
 
 namespace morvo::host {
 

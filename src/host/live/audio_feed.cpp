@@ -1,4 +1,4 @@
-#include "host/audio_feed.hpp"
+#include "host/live/audio_feed.hpp"
 
 #include <algorithm>
 

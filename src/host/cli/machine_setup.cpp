@@ -1,4 +1,4 @@
-#include "host/machine_setup.hpp"
+#include "host/cli/machine_setup.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/data_directory.hpp"
+#include "host/cli/data_directory.hpp"
 #include "machine/dos_environment.hpp"
 
 namespace morvo::host {

@@ -1,4 +1,4 @@
-#include "host/exit_status.hpp"
+#include "host/cli/exit_status.hpp"
 
 namespace morvo::host {
 

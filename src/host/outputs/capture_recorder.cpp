@@ -1,8 +1,8 @@
-#include "host/capture_recorder.hpp"
+#include "host/outputs/capture_recorder.hpp"
 
 #include <algorithm>
 
-#include "host/wav_file.hpp"
+#include "host/outputs/wav_file.hpp"
 #include "machine/machine.hpp"
 
 namespace morvo::host {

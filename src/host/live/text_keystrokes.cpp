@@ -1,4 +1,4 @@
-#include "host/text_keystrokes.hpp"
+#include "host/live/text_keystrokes.hpp"
 
 #include <array>
 #include <cstdint>

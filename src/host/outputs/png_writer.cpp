@@ -1,4 +1,4 @@
-#include "host/png_writer.hpp"
+#include "host/outputs/png_writer.hpp"
 
 #include <libdeflate.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "host/output_file.hpp"
+#include "host/outputs/output_file.hpp"
 
 namespace morvo::host {
 

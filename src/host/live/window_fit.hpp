@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/view_geometry.hpp"
+#include "host/live/view_geometry.hpp"
 
 namespace morvo::host {
 

@@ -1,4 +1,4 @@
-#include "host/stop_signals.hpp"
+#include "host/cli/stop_signals.hpp"
 
 #include <csignal>
 #include <cstring>

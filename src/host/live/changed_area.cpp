@@ -1,4 +1,4 @@
-#include "host/changed_area.hpp"
+#include "host/live/changed_area.hpp"
 
 #include <algorithm>
 #include <cstddef>

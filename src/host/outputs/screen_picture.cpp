@@ -1,4 +1,4 @@
-#include "host/screen_picture.hpp"
+#include "host/outputs/screen_picture.hpp"
 
 #include "machine/vga.hpp"
 

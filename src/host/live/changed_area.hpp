@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/view_geometry.hpp"
+#include "host/live/view_geometry.hpp"
 
 namespace morvo::host {
 

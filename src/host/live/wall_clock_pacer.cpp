@@ -1,4 +1,4 @@
-#include "host/wall_clock_pacer.hpp"
+#include "host/live/wall_clock_pacer.hpp"
 
 namespace morvo::host {
 

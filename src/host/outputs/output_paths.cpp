@@ -1,4 +1,4 @@
-#include "host/output_paths.hpp"
+#include "host/outputs/output_paths.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "host/frontend_wrapper.hpp"
-#include "host/options.hpp"
+#include "host/cli/options.hpp"
+#include "host/outputs/frontend_wrapper.hpp"
 #include "machine/emulated_time.hpp"
 
 namespace morvo::host {

@@ -1,4 +1,4 @@
-#include "host/launcher.hpp"
+#include "host/cli/launcher.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,17 +8,17 @@
 #include "app/intro_sequence.hpp"
 #include "app/presentation.hpp"
 #include "gif/gif_state.hpp"
-#include "host/capture_directory.hpp"
-#include "host/capture_recorder.hpp"
-#include "host/exit_status.hpp"
-#include "host/headless_host.hpp"
-#include "host/machine_setup.hpp"
-#include "host/options.hpp"
-#include "host/output_paths.hpp"
+#include "host/cli/exit_status.hpp"
+#include "host/cli/machine_setup.hpp"
+#include "host/cli/options.hpp"
+#include "host/cli/stop_signals.hpp"
+#include "host/outputs/capture_directory.hpp"
+#include "host/outputs/capture_recorder.hpp"
+#include "host/outputs/headless_host.hpp"
+#include "host/outputs/output_paths.hpp"
+#include "host/outputs/trace_writer.hpp"
 #include "host/session/run_settings.hpp"
 #include "host/session/session.hpp"
-#include "host/stop_signals.hpp"
-#include "host/trace_writer.hpp"
 #include "machine/machine.hpp"
 
 namespace morvo::host {

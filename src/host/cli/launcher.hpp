@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/recording.hpp"
-#include "host/live_host.hpp"
+#include "host/live/live_host.hpp"
+#include "host/outputs/recording.hpp"
 
 namespace morvo::host {
 

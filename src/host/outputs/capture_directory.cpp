@@ -1,4 +1,4 @@
-#include "host/capture_directory.hpp"
+#include "host/outputs/capture_directory.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "host/window_fit.hpp"
+#include "host/live/window_fit.hpp"
 
 #include <algorithm>
 

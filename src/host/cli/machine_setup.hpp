@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "host/options.hpp"
+#include "host/cli/options.hpp"
 #include "machine/machine_config.hpp"
 
 namespace morvo::host {

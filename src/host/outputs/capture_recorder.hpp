@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "host/capture_directory.hpp"
-#include "host/frame_writer.hpp"
-#include "host/frontend_wrapper.hpp"
-#include "host/output_file.hpp"
-#include "host/screen_picture.hpp"
+#include "host/outputs/capture_directory.hpp"
+#include "host/outputs/frame_writer.hpp"
+#include "host/outputs/frontend_wrapper.hpp"
+#include "host/outputs/output_file.hpp"
+#include "host/outputs/screen_picture.hpp"
 
 namespace morvo::host {
 

@@ -1,4 +1,4 @@
-#include "host/options.hpp"
+#include "host/cli/options.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -12,8 +12,8 @@
 
 #include "app/intro_sequence.hpp"
 #include "gif/gif_state.hpp"
-#include "host/key_script.hpp"
-#include "host/window_fit.hpp"
+#include "host/cli/key_script.hpp"
+#include "host/live/window_fit.hpp"
 #include "machine/board_ports.hpp"
 #include "machine/sound_blaster.hpp"
 
@@ -288,8 +288,7 @@ std::string shown(const std::string& value) {
 
 // The app that parses into `options`; its help is the option list.
 std::unique_ptr<CLI::App> buildApp(HostOptions& options) {
-  auto app =
-      std::make_unique<CLI::App>("", "morvo");
+  auto app = std::make_unique<CLI::App>("", "morvo");
   app->set_help_flag();
   app->allow_extras();
   app->footer(rules());

@@ -1,4 +1,4 @@
-#include "host/key_script.hpp"
+#include "host/cli/key_script.hpp"
 
 #include <cmath>
 #include <cstdlib>
