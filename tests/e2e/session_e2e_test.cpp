@@ -203,10 +203,12 @@ TEST(WindowSession, PausedRunHasTheTraceAndCardBytesOfTheUnpausedRun) {
                        windowEnvironment(server));
   ASSERT_TRUE(
       waitFor([&] { return fileText(dir / "window.jsonl").find("0x22C") != std::string::npos; }));
-  ASSERT_TRUE(typeInWindow(server, "morvo", "alt+Pause"));
-  EXPECT_TRUE(waitFor([&] { return windowTitled(server, "morvo \\(paused\\)"); }));
+  ASSERT_TRUE(typeInWindow(server, "morvo", "ctrl+F8"));
+  EXPECT_TRUE(waitFor([&] { return windowTitled(server, "morvo \\(muted\\)"); }));
+  ASSERT_TRUE(typeInWindow(server, "morvo \\(muted\\)", "alt+Pause"));
+  EXPECT_TRUE(waitFor([&] { return windowTitled(server, "morvo \\(paused, muted\\)"); }));
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  ASSERT_TRUE(typeInWindow(server, "morvo \\(paused\\)", "alt+Pause"));
+  ASSERT_TRUE(typeInWindow(server, "morvo \\(paused, muted\\)", "alt+Pause ctrl+F8"));
   const BinaryRun windowed = window.finish();
   ASSERT_EQ(windowed.exit_code, 0) << windowed.standard_error;
 
@@ -217,6 +219,49 @@ TEST(WindowSession, PausedRunHasTheTraceAndCardBytesOfTheUnpausedRun) {
   EXPECT_EQ(fileText(dir / "window.jsonl"), fileText(dir / "free.jsonl"));
   EXPECT_GT(fileText(dir / "window" / "audio.wav").size(), 44u);
   EXPECT_EQ(fileText(dir / "window" / "audio.wav"), fileText(dir / "free" / "audio.wav"));
+}
+
+TEST(WindowSession, SeekingForwardAndBackLeavesTheTraceOfTheUninterruptedRun) {
+  if (toolMissing("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  const XServer server(1024, 768);
+  if (!server.running()) GTEST_SKIP() << server.whyNot();
+  ScratchDirectory dir;
+  const std::vector<std::string> shape = {
+      "--dir", MORVO_SOURCE_DIR "/assets", "--start-time", "12:00:00", "--until", "24"};
+  RunningBinary window(plus(shape, {"--trace", (dir / "window.jsonl").string()}),
+                       windowEnvironment(server));
+  ASSERT_TRUE(waitFor([&] { return windowTitled(server, "morvo"); }));
+  // Forward into the sound, back into the text, and from the start again.
+  ASSERT_TRUE(typeInWindow(server, "morvo", "alt+Right alt+Right"));
+  ASSERT_TRUE(
+      waitFor([&] { return fileText(dir / "window.jsonl").find("0x22C") != std::string::npos; }));
+  ASSERT_TRUE(typeInWindow(server, "morvo", "alt+Left alt+Home alt+Right alt+Right alt+Right"));
+  const BinaryRun windowed = window.finish();
+  ASSERT_EQ(windowed.exit_code, 0) << windowed.standard_error;
+  EXPECT_EQ(windowed.standard_error.find("cannot seek"), std::string::npos)
+      << windowed.standard_error;
+
+  const BinaryRun headless =
+      runBinary(plus(shape, {"--headless", "--trace", (dir / "free.jsonl").string()}));
+  ASSERT_EQ(headless.exit_code, 0) << headless.standard_error;
+  EXPECT_EQ(fileText(dir / "window.jsonl"), fileText(dir / "free.jsonl"));
+}
+
+TEST(WindowSession, SeekBackIsRefusedWhileCapturing) {
+  if (toolMissing("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  const XServer server(1024, 768);
+  if (!server.running()) GTEST_SKIP() << server.whyNot();
+  ScratchDirectory dir;
+  RunningBinary window({"--dir", MORVO_SOURCE_DIR "/assets", "--seek", "6", "--until", "9",
+                        "--capture", (dir / "cap").string()},
+                       windowEnvironment(server));
+  ASSERT_TRUE(typeInWindow(server, "morvo", "alt+Left"));
+  const BinaryRun run = window.finish();
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("morvo: cannot seek back: a capture or recording follows the "
+                                    "run forward only"),
+            std::string::npos)
+      << run.standard_error;
 }
 
 TEST(WindowSession, RunPlayedWithTypedKeysReplaysHeadlessToTheSameTrace) {
