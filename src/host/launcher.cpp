@@ -10,6 +10,7 @@
 #include "gif/gif_state.hpp"
 #include "host/capture_directory.hpp"
 #include "host/capture_recorder.hpp"
+#include "host/convert_command.hpp"
 #include "host/exit_status.hpp"
 #include "host/headless_host.hpp"
 #include "host/machine_setup.hpp"
@@ -148,7 +149,7 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
   if (!parsed) return usageError(error);
   const HostOptions& options = *parsed;
   if (options.help) {
-    std::fputs((helpText() + exitStatusText()).c_str(), stdout);
+    std::fputs((helpText() + convertCommandsHelp() + exitStatusText()).c_str(), stdout);
     return 0;
   }
   if (options.version) {
