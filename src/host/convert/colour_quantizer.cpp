@@ -81,6 +81,9 @@ class CumulativeCube {
       s.b += c.b;
       s.squares += c.r * c.r + c.g * c.g + c.b * c.b;
     }
+    for (const Sums& s : sums_) {
+      if (s.count > 0) places_.push_back(s);
+    }
     for (int r = 1; r < kSide; ++r) {
       std::vector<Sums> area(static_cast<std::size_t>(kSide));
       for (int g = 1; g < kSide; ++g) {
@@ -102,31 +105,14 @@ class CumulativeCube {
            at(lo[0], lo[1], hi[2]) - at(lo[0], lo[1], lo[2]);
   }
 
-  // The colours of the non-empty places, each place with its sums.
-  std::vector<Sums> places() const {
-    std::vector<Sums> found;
-    for (int r = 1; r < kSide; ++r) {
-      for (int g = 1; g < kSide; ++g) {
-        for (int b = 1; b < kSide; ++b) {
-          Box one;
-          one.low[0] = r - 1;
-          one.low[1] = g - 1;
-          one.low[2] = b - 1;
-          one.high[0] = r;
-          one.high[1] = g;
-          one.high[2] = b;
-          const Sums s = of(one);
-          if (s.count > 0) found.push_back(s);
-        }
-      }
-    }
-    return found;
-  }
+  // The sums of each place that holds a colour.
+  const std::vector<Sums>& places() const { return places_; }
 
  private:
   const Sums& at(int r, int g, int b) const { return sums_[place(r, g, b)]; }
 
   std::vector<Sums> sums_;
+  std::vector<Sums> places_;
 };
 
 double varianceOf(const CumulativeCube& cube, const Box& box) {
