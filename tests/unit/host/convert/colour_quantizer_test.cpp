@@ -40,7 +40,9 @@ double meanSquaredError(const std::vector<Rgb>& colours, const std::vector<Rgb>&
   return total / static_cast<double>(colours.size());
 }
 
-bool shownAsItIs(uint8_t byte) { return widenedLevel(byte >> 2) == byte; }
+bool shownAsItIs(uint8_t byte) {
+  return widenedLevel(byte >> 2) == byte;
+}
 
 TEST(OwnColours, AreTheDifferentColoursInTheOrderTheyFirstAppear) {
   const std::vector<Rgb> colours{{9, 9, 9}, {1, 2, 3}, {9, 9, 9}, {0, 0, 0}, {1, 2, 3}};
@@ -54,8 +56,8 @@ TEST(ChoosePalette, KeepsTwoHundredAndFiftySixColoursExactly) {
   // Colours that differ only below the DAC's 6 bits are kept apart too.
   std::vector<Rgb> colours;
   for (int i = 0; i < 256; ++i) {
-    colours.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
-                       static_cast<uint8_t>(i % 4)});
+    colours.push_back(
+        {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i % 4)});
   }
   std::vector<Rgb> repeated = colours;
   repeated.insert(repeated.end(), colours.rbegin(), colours.rend());

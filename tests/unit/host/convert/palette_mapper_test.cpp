@@ -32,7 +32,8 @@ TEST(NearestIndex, TakesTheClosestColourAndTheFirstOfEquals) {
 
 TEST(MapToPalette, ExactColoursMapExactlyWithOrWithoutDithering) {
   const std::vector<Rgb> palette{{0, 0, 0}, {255, 255, 255}, {10, 200, 30}};
-  const RgbImage screen = screenOf([&](int x, int y) { return palette[static_cast<std::size_t>((x * 7 + y) % 3)]; });
+  const RgbImage screen =
+      screenOf([&](int x, int y) { return palette[static_cast<std::size_t>((x * 7 + y) % 3)]; });
   for (const bool dither : {false, true}) {
     const std::vector<uint8_t> indices = mapToPalette(screen, kWholeScreen, palette, dither, 0);
     for (std::size_t i = 0; i < indices.size(); ++i) {

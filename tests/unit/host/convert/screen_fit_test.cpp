@@ -82,8 +82,8 @@ TEST(FitToScreen, KeepsAScreenPictureExactly) {
   }
   const RgbImage screen = fitToScreen(image);
   for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
-    ASSERT_EQ(screen.pixels[i], (Rgb{image.rgba[4 * i], image.rgba[4 * i + 1],
-                                     image.rgba[4 * i + 2]}));
+    ASSERT_EQ(screen.pixels[i],
+              (Rgb{image.rgba[4 * i], image.rgba[4 * i + 1], image.rgba[4 * i + 2]}));
   }
 }
 
