@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <limits>
+#include <vector>
 
 #include "host/record/media_input.hpp"
 
@@ -72,11 +73,21 @@ class Resampler {
     const int made =
         swr_alloc_set_opts2(&context_, &out_layout_, AV_SAMPLE_FMT_FLT, sound_.rate_hz, &in_layout_,
                             static_cast<AVSampleFormat>(in_format_), in_rate_, 0, nullptr);
-    if (made < 0 || swr_init(context_) < 0) {
+    if (made < 0 || !mixEvenly() || swr_init(context_) < 0) {
       error = "its sound cannot be resampled";
       return false;
     }
     return true;
+  }
+
+  // One channel out is the mean of the channels in, as sound tools mix
+  // down, so that a full-scale stereo sound does not clip; the library's
+  // own mix would add the two sides at -3 dB each.
+  bool mixEvenly() {
+    if (sound_.channels != 1) return true;
+    const int in_channels = in_layout_.nb_channels;
+    const std::vector<double> matrix(static_cast<std::size_t>(in_channels), 1.0 / in_channels);
+    return swr_set_matrix(context_, matrix.data(), in_channels) >= 0;
   }
 
   bool convert(uint8_t** in, int in_count, std::string& error) {
