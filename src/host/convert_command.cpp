@@ -194,13 +194,13 @@ int convertSound(const Request& request, const MediaDecoders& decoders) {
 }  // namespace
 
 std::string convertCommandsHelp() {
-  return std::string("The presentation shows a picture that is ") + convert::kAcceptedPictures +
-         ",\nand plays a sound that is " + convert::kAcceptedSounds +
-         ";\nit refuses any other file only when it comes to it. Two commands make such\n"
-         "files from any picture or sound FFmpeg's libraries decode:\n"
-         "  morvo convert-picture [--dither] IN OUT.gif\n"
-         "  morvo convert-sound IN OUT.wav\n"
-         "(morvo convert-picture --help and morvo convert-sound --help say more).\n\n";
+  return std::string(
+             "\nWhat the presentation takes, refusing other files only when it comes to them:\n"
+             "a picture: ") +
+         convert::kAcceptedPictures + ";\na sound: " + convert::kAcceptedSounds +
+         ".\nmorvo convert-picture [--dither] IN OUT.gif and morvo convert-sound IN OUT.wav\n"
+         "make such files from any picture or sound that FFmpeg's libraries decode (see\n"
+         "their --help).\n";
 }
 
 std::optional<int> runConvertCommand(const std::vector<std::string>& args,
