@@ -11,8 +11,9 @@ namespace morvo::host::convert {
 
 namespace {
 
-// The header's position is kept in 16 signed bits.
-constexpr std::size_t kLongestHeader = 32767;
+// The header's length is kept in 16 signed bits, and the position of the
+// first sample, one more, too.
+constexpr std::size_t kLongestHeader = 32766;
 // The card's time constant, 256 - 1000000 / (channels x rate), must fit
 // 16 signed bits and the product must not be 0.
 constexpr int32_t kSmallestRateProduct = 31;
@@ -53,7 +54,8 @@ Acceptance checkSound(std::span<const uint8_t> file) {
   reader.dword();  // bytes a second, which only chooses the card's transfer command
   reader.word();   // the block alignment
   const int16_t bits = reader.word();
-  if (const auto skip = static_cast<int16_t>(format_size - 16); skip > 0) {
+  // The skip is the low 16 bits of the difference, taken as signed.
+  if (const auto skip = static_cast<int16_t>(static_cast<uint32_t>(format_size) - 16u); skip > 0) {
     reader.skip(static_cast<std::size_t>(skip));
   }
   std::string data_id = reader.text(4);

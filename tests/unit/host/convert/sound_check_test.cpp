@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,21 @@ const SoundCase kSoundCases[] = {
        });
      },
      true, "it ends 700 bytes before its data chunk does"},
+    {"format_size_of_the_lowest_integer",
+     [] { return layout([](WavLayout& w) { w.fmtSize = std::numeric_limits<int32_t>::min(); }); },
+     true, ""},
+    {"format_size_whose_low_bits_skip_two",
+     [] {
+       std::vector<uint8_t> file = layout([](WavLayout& w) { w.fmtSize = 18; });
+       file[18] = 1;  // 10012h: its low 16 bits skip 2
+       return file;
+     },
+     true, ""},
+    {"header_of_32766_bytes",
+     [] { return layout([](WavLayout& w) { w.fmtSize = 32766 - 44 + 16; }); }, true, ""},
+    {"header_of_32767_bytes",
+     [] { return layout([](WavLayout& w) { w.fmtSize = 32767 - 44 + 16; }); }, false,
+     "its header is longer than 32 KB, so its samples are not found"},
     {"empty", [] { return std::vector<uint8_t>{}; }, false, "the file is empty"},
     {"sixteen_bits", [] { return layout([](WavLayout& w) { w.bits = 16; }); }, false,
      "its samples have 16 bits, not 8"},
