@@ -3,16 +3,23 @@
 // freshly powered-on headless PC with the default card, without a sanitizer
 // report, and leaves the file as it was. A sound of several blocks stops
 // once its first block has played: every later block takes the same path.
+// The check that the conversions and the page use accepts exactly the files
+// that play, and gives a reason for every file it refuses; a transfer that
+// outlasts the card wait on this slow processor says nothing of the file.
 
 #include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "fuzz/fuzz_machine.hpp"
+#include "host/convert/sound_check.hpp"
 #include "machine/trace_sink.hpp"
 #include "platform/program.hpp"
+#include "sound/dma_block.hpp"
 #include "sound/sound_state.hpp"
 #include "sound/wav_player.hpp"
 
@@ -49,20 +56,36 @@ morvo::machine::MachineConfig soundMachine() {
   return config;
 }
 
+// The last message the program printed; made after the machine, whose own
+// sink it replaces.
+struct LastMessage {
+  std::string text;
+  LastMessage() {
+    morvo::platform::setMessageSink([this](const std::string& printed) { text = printed; });
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static morvo::fuzz::FuzzMachine pc;
+  static LastMessage message;
+  message.text.clear();
   morvo::machine::Machine& machine = pc.powerOn(soundMachine(), kSoundFile, data, size);
   FirstBlockOnly trace;
   machine.setTrace(&trace);
+  bool played = true;
   try {
-    morvo::platform::runProgram(machine, [] {
-      morvo::sound::resetSoundState();
-      morvo::sound::playWav(kSoundFile);
-    });
+    played = morvo::platform::runProgram(machine, [] {
+               morvo::sound::resetSoundState();
+               morvo::sound::playWav(kSoundFile);
+             }) == morvo::platform::EndReason::normal;
   } catch (const SecondBlockBegins&) {
   }
   if (*pc.directory().find(kSoundFile) != std::vector<uint8_t>(data, data + size)) abort();
+  const morvo::host::convert::Acceptance verdict =
+      morvo::host::convert::checkSound(std::span<const uint8_t>(data, size));
+  if (verdict.accepted != verdict.reason.empty()) abort();
+  if (message.text != morvo::sound::kDmaTimeoutMessage && verdict.accepted != played) abort();
   return 0;
 }

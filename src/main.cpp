@@ -1,8 +1,10 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/convert_command.hpp"
 #include "host/cli/launcher.hpp"
 #include "host/cli/options.hpp"
+#include "host/record/media_decoders.hpp"
 #include "host/record/recorder.hpp"
 #include "host/sdl/window_host.hpp"
 
@@ -22,5 +24,9 @@ std::unique_ptr<morvo::host::LiveHost> openWindow(const morvo::host::HostOptions
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto status = morvo::host::runConvertCommand(
+          args, {morvo::host::record::decodePicture, morvo::host::record::decodeSound})) {
+    return *status;
+  }
   return morvo::host::launch(args, environ, openWindow, morvo::host::record::videoFileRecorder());
 }

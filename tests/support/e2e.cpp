@@ -206,6 +206,16 @@ Image readPng(const std::filesystem::path& path) {
   return out;
 }
 
+bool writePng(const std::filesystem::path& path, int width, int height,
+              const std::vector<uint8_t>& pixels, bool alpha) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+}
+
 std::vector<Frame> framesOf(const std::filesystem::path& capture_dir) {
   std::vector<Frame> frames;
   for (const auto& entry : std::filesystem::directory_iterator(capture_dir / "frames")) {

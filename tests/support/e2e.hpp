@@ -83,6 +83,10 @@ struct Image {
   bool operator==(const Image&) const = default;
 };
 Image readPng(const std::filesystem::path& path);
+// Writes `pixels`, 3 bytes a pixel (RGB) or 4 with `alpha` (RGBA), as a PNG
+// file; false when it cannot.
+bool writePng(const std::filesystem::path& path, int width, int height,
+              const std::vector<uint8_t>& pixels, bool alpha);
 
 // A 6-bit DAC component as a captured frame shows it in 8 bits.
 inline uint8_t widen(uint8_t v) {

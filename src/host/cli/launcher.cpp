@@ -8,6 +8,7 @@
 #include "app/intro_sequence.hpp"
 #include "app/presentation.hpp"
 #include "gif/gif_state.hpp"
+#include "host/cli/convert_command.hpp"
 #include "host/cli/exit_status.hpp"
 #include "host/cli/machine_setup.hpp"
 #include "host/cli/options.hpp"
@@ -165,7 +166,7 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
   if (!parsed) return usageError(error);
   const HostOptions& options = *parsed;
   if (options.help) {
-    std::fputs((helpText() + exitStatusText()).c_str(), stdout);
+    std::fputs((helpText() + convertCommandsHelp() + exitStatusText()).c_str(), stdout);
     return 0;
   }
   if (options.version) {

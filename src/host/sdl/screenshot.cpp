@@ -1,11 +1,20 @@
 #include "host/sdl/screenshot.hpp"
 
 #include <cstdio>
+#include <ctime>
+#include <string>
 #include <system_error>
 
 #include "host/outputs/png_writer.hpp"
 
 namespace morvo::host {
+
+namespace {
+
+// Screenshots taken within one second are numbered up to this.
+constexpr int kLastNumber = 99;
+
+}  // namespace
 
 ViewSize screenshotSize(ViewSize native) {
   // 320x200 is 5x6 whole pixels at 1600x1200. Text mode at 1280x960 keeps a
@@ -40,13 +49,16 @@ std::vector<uint8_t> scaleNearest(const std::vector<uint8_t>& rgb, ViewSize from
   return out;
 }
 
-std::optional<std::filesystem::path> claimScreenshotPath(const std::filesystem::path& directory) {
+std::optional<std::filesystem::path> claimScreenshotPath(const std::filesystem::path& directory,
+                                                         const std::tm& taken) {
   std::error_code ec;
   std::filesystem::create_directories(directory, ec);
   if (!std::filesystem::is_directory(directory, ec)) return std::nullopt;
-  for (int number = 0; number <= 9999; ++number) {
-    char name[16];
-    std::snprintf(name, sizeof name, "morvo%04d.png", number);
+  char stamp[32];
+  if (std::strftime(stamp, sizeof stamp, "morvo-%Y%m%d-%H%M%S", &taken) == 0) return std::nullopt;
+  for (int number = 1; number <= kLastNumber; ++number) {
+    const std::string name =
+        std::string(stamp) + (number == 1 ? "" : "-" + std::to_string(number)) + ".png";
     const std::filesystem::path path = directory / name;
     // "x": the open fails when the file exists, even if another process
     // made it a moment ago.
@@ -62,9 +74,12 @@ std::optional<std::filesystem::path> claimScreenshotPath(const std::filesystem::
 std::optional<std::filesystem::path> saveScreenshot(const std::filesystem::path& directory,
                                                     const std::vector<uint8_t>& rgb,
                                                     ViewSize native, std::string& error) {
-  const auto path = claimScreenshotPath(directory);
+  const std::time_t now = std::time(nullptr);
+  std::tm taken{};
+  localtime_r(&now, &taken);
+  const auto path = claimScreenshotPath(directory, taken);
   if (!path) {
-    error = "no free morvoNNNN.png in " + directory.string();
+    error = "cannot make a new file in " + directory.string();
     return std::nullopt;
   }
   const ViewSize shown = screenshotSize(native);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,13 +19,16 @@ ViewSize screenshotSize(ViewSize native);
 // empty when the sizes do not fit the pixels.
 std::vector<uint8_t> scaleNearest(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to);
 
-// Creates `directory` if needed and claims the first free morvoNNNN.png in
-// it (0000 to 9999) by creating it empty, so that no file is overwritten.
-// Nothing when the directory cannot be made or every number is taken.
-std::optional<std::filesystem::path> claimScreenshotPath(const std::filesystem::path& directory);
+// Creates `directory` if needed and claims morvo-YYYYMMDD-HHMMSS.png in it
+// for the local time `taken`, or when that is taken the same name with -2
+// up to -99, by creating it empty, so that no file is overwritten. Nothing
+// when the directory cannot be made or every name is taken.
+std::optional<std::filesystem::path> claimScreenshotPath(const std::filesystem::path& directory,
+                                                         const std::tm& taken);
 
-// Writes the picture, shown at 4:3, to the next free file in `directory`.
-// The path written, or nothing with the reason in `error`.
+// Writes the picture, shown at 4:3, to a new file in `directory` named by
+// the time it is taken. The path written, or nothing with the reason in
+// `error`.
 std::optional<std::filesystem::path> saveScreenshot(const std::filesystem::path& directory,
                                                     const std::vector<uint8_t>& rgb,
                                                     ViewSize native, std::string& error);

@@ -21,6 +21,7 @@
 #include "host/sdl/fitted_window.hpp"
 #include "host/sdl/key_mapping.hpp"
 #include "host/sdl/screenshot.hpp"
+#include "host/sdl/screenshot_directory.hpp"
 #include "host/sdl/sharp_scaler.hpp"
 #include "host/sdl/x11_watch.hpp"
 #include "host/session/session.hpp"
@@ -381,8 +382,7 @@ void WindowHost::Impl::toggleFullscreen() {
 
 void WindowHost::Impl::saveScreenshot() {
   picture.update(session->vga());
-  std::error_code ec;
-  const std::filesystem::path directory = std::filesystem::current_path(ec) / "capture";
+  const std::filesystem::path directory = screenshotDirectory();
   std::string error;
   if (const auto path = host::saveScreenshot(directory, picture.rgb(),
                                              {picture.width(), picture.height()}, error)) {

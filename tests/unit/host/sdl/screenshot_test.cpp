@@ -4,7 +4,9 @@
 #include <png.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <regex>
 #include <set>
 
 #include "support/harness.hpp"
@@ -101,43 +103,55 @@ std::string contentOf(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(ClaimScreenshotPath, NumbersFromZeroAndCreatesTheDirectory) {
+// 24 December 2026, 18:05:09 local time.
+std::tm christmasEve() {
+  std::tm t{};
+  t.tm_year = 126;
+  t.tm_mon = 11;
+  t.tm_mday = 24;
+  t.tm_hour = 18;
+  t.tm_min = 5;
+  t.tm_sec = 9;
+  return t;
+}
+
+TEST(ClaimScreenshotPath, NamesByTheTimeAndCreatesTheDirectory) {
   test::ScratchDirectory dir;
-  const fs::path capture = dir / "capture";
-  EXPECT_EQ(claimScreenshotPath(capture), capture / "morvo0000.png");
-  EXPECT_EQ(claimScreenshotPath(capture), capture / "morvo0001.png");
-  EXPECT_TRUE(fs::exists(capture / "morvo0000.png"));
+  const fs::path pictures = dir / "Pictures" / "morvo";
+  EXPECT_EQ(claimScreenshotPath(pictures, christmasEve()), pictures / "morvo-20261224-180509.png");
+  EXPECT_TRUE(fs::exists(pictures / "morvo-20261224-180509.png"));
+  EXPECT_EQ(claimScreenshotPath(pictures, christmasEve()),
+            pictures / "morvo-20261224-180509-2.png");
 }
 
 TEST(ClaimScreenshotPath, NeverOverwritesAnExistingFile) {
   test::ScratchDirectory dir;
-  fs::create_directories(dir / "capture");
-  dir.write("capture/morvo0000.png", std::string("mine"));
-  dir.write("capture/morvo0002.png", std::string("also mine"));
-  EXPECT_EQ(claimScreenshotPath(dir / "capture"), dir / "capture" / "morvo0001.png");
-  EXPECT_EQ(claimScreenshotPath(dir / "capture"), dir / "capture" / "morvo0003.png");
-  EXPECT_EQ(contentOf(dir / "capture" / "morvo0000.png"), "mine");
-  EXPECT_EQ(contentOf(dir / "capture" / "morvo0002.png"), "also mine");
+  fs::create_directories(dir / "shots");
+  dir.write("shots/morvo-20261224-180509.png", std::string("mine"));
+  dir.write("shots/morvo-20261224-180509-2.png", std::string("also mine"));
+  EXPECT_EQ(claimScreenshotPath(dir / "shots", christmasEve()),
+            dir / "shots" / "morvo-20261224-180509-3.png");
+  EXPECT_EQ(contentOf(dir / "shots" / "morvo-20261224-180509.png"), "mine");
+  EXPECT_EQ(contentOf(dir / "shots" / "morvo-20261224-180509-2.png"), "also mine");
 }
 
 TEST(ClaimScreenshotPath, NothingWhenTheDirectoryCannotBeMade) {
   test::ScratchDirectory dir;
-  dir.write("capture", std::string("a file"));
-  EXPECT_EQ(claimScreenshotPath(dir / "capture"), std::nullopt);
-  EXPECT_EQ(contentOf(dir / "capture"), "a file");
+  dir.write("shots", std::string("a file"));
+  EXPECT_EQ(claimScreenshotPath(dir / "shots", christmasEve()), std::nullopt);
+  EXPECT_EQ(contentOf(dir / "shots"), "a file");
 }
 
-TEST(ClaimScreenshotPath, NothingWhenEveryNumberIsTaken) {
+TEST(ClaimScreenshotPath, NothingWhenEveryNameOfTheSecondIsTaken) {
   test::ScratchDirectory dir;
-  const fs::path capture = dir / "capture";
-  fs::create_directories(capture);
-  for (int i = 0; i < 10000; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "morvo%04d.png", i);
-    std::ofstream(capture / name).put('x');
+  const fs::path shots = dir / "shots";
+  fs::create_directories(shots);
+  std::ofstream(shots / "morvo-20261224-180509.png").put('x');
+  for (int i = 2; i <= 99; ++i) {
+    std::ofstream(shots / ("morvo-20261224-180509-" + std::to_string(i) + ".png")).put('x');
   }
-  EXPECT_EQ(claimScreenshotPath(capture), std::nullopt);
-  EXPECT_FALSE(fs::exists(capture / "morvo10000.png"));
+  EXPECT_EQ(claimScreenshotPath(shots, christmasEve()), std::nullopt);
+  EXPECT_FALSE(fs::exists(shots / "morvo-20261224-180509-100.png"));
 }
 
 // libpng's own reader, independent of the writer.
@@ -156,8 +170,12 @@ TEST(SaveScreenshot, WritesThePictureAtFourToThree) {
   test::ScratchDirectory dir;
   const std::vector<uint8_t> source = pattern({320, 200});
   std::string error;
-  const auto path = saveScreenshot(dir / "capture", source, {320, 200}, error);
-  ASSERT_EQ(path, dir / "capture" / "morvo0000.png") << error;
+  const auto path = saveScreenshot(dir / "shots", source, {320, 200}, error);
+  ASSERT_TRUE(path) << error;
+  EXPECT_EQ(path->parent_path(), dir / "shots");
+  EXPECT_TRUE(
+      std::regex_match(path->filename().string(), std::regex(R"(morvo-20[0-9]{6}-[0-9]{6}\.png)")))
+      << *path;
   ViewSize size;
   const std::vector<uint8_t> written = readPng(*path, size);
   ASSERT_EQ(size, (ViewSize{1600, 1200}));
@@ -168,17 +186,17 @@ TEST(SaveScreenshot, AFailedWriteLeavesNoFileBehind) {
   test::ScratchDirectory dir;
   std::string error;
   const std::vector<uint8_t> too_short(10);
-  EXPECT_EQ(saveScreenshot(dir / "capture", too_short, {320, 200}, error), std::nullopt);
+  EXPECT_EQ(saveScreenshot(dir / "shots", too_short, {320, 200}, error), std::nullopt);
   EXPECT_FALSE(error.empty());
-  EXPECT_TRUE(fs::is_empty(dir / "capture"));
+  EXPECT_TRUE(fs::is_empty(dir / "shots"));
 }
 
-TEST(SaveScreenshot, SaysWhyWhenNoNumberIsLeft) {
+TEST(SaveScreenshot, SaysWhyWhenNoFileCanBeMade) {
   test::ScratchDirectory dir;
-  dir.write("capture", std::string("a file"));
+  dir.write("shots", std::string("a file"));
   std::string error;
-  EXPECT_EQ(saveScreenshot(dir / "capture", pattern({640, 480}), {640, 480}, error), std::nullopt);
-  EXPECT_NE(error.find("capture"), std::string::npos);
+  EXPECT_EQ(saveScreenshot(dir / "shots", pattern({640, 480}), {640, 480}, error), std::nullopt);
+  EXPECT_EQ(error, "cannot make a new file in " + (dir / "shots").string());
 }
 
 }  // namespace
