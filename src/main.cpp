@@ -3,6 +3,7 @@
 
 #include "host/launcher.hpp"
 #include "host/options.hpp"
+#include "host/out_of_resources.hpp"
 #include "host/record/recorder.hpp"
 #include "host/sdl/window_host.hpp"
 
@@ -22,5 +23,7 @@ std::unique_ptr<morvo::machine::Frontend> openWindow(const morvo::host::HostOpti
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return morvo::host::launch(args, environ, openWindow, morvo::host::record::videoFileRecorder());
+  return morvo::host::exitWhenOutOfResources([&] {
+    return morvo::host::launch(args, environ, openWindow, morvo::host::record::videoFileRecorder());
+  });
 }

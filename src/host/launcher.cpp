@@ -1,7 +1,10 @@
 #include "host/launcher.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -15,6 +18,8 @@
 #include "host/machine_setup.hpp"
 #include "host/options.hpp"
 #include "host/output_paths.hpp"
+#include "host/path_checks.hpp"
+#include "host/recording.hpp"
 #include "host/run_watch.hpp"
 #include "host/stop_signals.hpp"
 #include "host/trace_writer.hpp"
@@ -58,10 +63,15 @@ struct Frontends {
   bool captureFailed() const { return capture && capture->failed(); }
 };
 
-// Registers the files a capture into `directory` writes; false (with the
-// reason) when one of them is a file the run reads or writes already.
+// Registers the files a capture into `directory` writes, and the directory
+// itself; false (with the reason) when one of them is a file the run reads
+// or writes already.
 bool addCaptureOutputs(OutputPaths& paths, const std::string& what,
                        const std::filesystem::path& directory, std::string& error) {
+  if (!paths.addOutputDirectory(what, directory, false, error) ||
+      !paths.addOutputDirectory(what, directory / "frames", true, error)) {
+    return false;
+  }
   for (const std::filesystem::path& file : CaptureDirectory::filesIn(directory)) {
     if (!paths.addOutput(what, file, error)) return false;
   }
@@ -69,7 +79,8 @@ bool addCaptureOutputs(OutputPaths& paths, const std::string& what,
 }
 
 // Gathers the files the run reads and writes; false (with the reason) when
-// an output is one of the files read or written already.
+// one cannot be read or written, or an output is one of the files read or
+// written already.
 bool checkOutputPaths(const HostOptions& options, const std::filesystem::path& current_directory,
                       OutputPaths& paths, std::string& error) {
   paths.addInput("the sound", current_directory / app::kSoundFile);
@@ -77,16 +88,38 @@ bool checkOutputPaths(const HostOptions& options, const std::filesystem::path& c
   if (options.stdin_file == "-") {
     paths.addStandardInput("--stdin");
   } else if (!options.stdin_file.empty()) {
+    if (const std::string reason = whyUnreadable(options.stdin_file); !reason.empty()) {
+      error = "--stdin: cannot read " + options.stdin_file + ": " + reason;
+      return false;
+    }
     paths.addInput("--stdin", options.stdin_file);
   }
-  if (!options.trace_file.empty() && !paths.addOutput("--trace", options.trace_file, error)) {
-    return false;
+  if (!options.trace_file.empty()) {
+    if (options.trace_file != "-") {
+      if (const std::string reason = whyUnwritable(options.trace_file); !reason.empty()) {
+        error = "--trace: cannot write " + options.trace_file + ": " + reason;
+        return false;
+      }
+    }
+    if (!paths.addOutput("--trace", options.trace_file, error)) return false;
   }
-  if (!options.capture_dir.empty() &&
-      !addCaptureOutputs(paths, "--capture", options.capture_dir, error)) {
-    return false;
+  if (!options.capture_dir.empty()) {
+    if (const std::string reason = whyNoDirectory(options.capture_dir); !reason.empty()) {
+      error = "--capture: cannot write to " + options.capture_dir + ": " + reason;
+      return false;
+    }
+    if (!addCaptureOutputs(paths, "--capture", options.capture_dir, error)) return false;
   }
-  return options.record.file.empty() || paths.addOutput("--record", options.record.file, error);
+  return options.record.file.empty() ||
+         (paths.addOutput("--record", options.record.file, error) &&
+          paths.addOutput("--record", partialRecordingPath(options.record.file), error));
+}
+
+// A stop signal that came while an open waited (a FIFO with nobody at its
+// other end): the run ends before it began, as a command stopped there
+// would, with nothing written.
+int stoppedBeforeTheRun() {
+  return kSignalExitBase + caughtStopSignal();
 }
 
 // The capture the no-window fallback writes where the person can find what
@@ -170,27 +203,46 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
   if (!checkOutputPaths(options, config->current_directory, paths, error)) {
     return usageError(error);
   }
+  // Then every file is opened, the input first, and each output in a way
+  // that a refusal of a later one undoes: the trace is emptied, and the
+  // capture directory made, only once all the others are open.
   machine::Machine pc(*config);
   if (!options.stdin_file.empty() && !pc.standardInput().redirectFrom(options.stdin_file)) {
-    return usageError("--stdin: cannot read " + options.stdin_file);
+    const int reason = errno;
+    if (caughtStopSignal() != 0) return stoppedBeforeTheRun();
+    return usageError("--stdin: cannot read " + options.stdin_file + ": " + std::strerror(reason));
+  }
+  TraceWriter trace;
+  if (!options.trace_file.empty() && !trace.prepare(options.trace_file)) {
+    if (caughtStopSignal() != 0) return stoppedBeforeTheRun();
+    return usageError("--trace: cannot write " + options.trace_file + ": " +
+                      trace.file().failure());
+  }
+  std::unique_ptr<RecordingFile> recording_file;
+  if (recording) {
+    recording_file = recorder.open(options.record, error);
+    if (!recording_file) {
+      if (caughtStopSignal() != 0) return stoppedBeforeTheRun();
+      return usageError("--record: " + error);
+    }
   }
   std::optional<CaptureDirectory> capture;
   if (!options.capture_dir.empty()) {
     capture = CaptureDirectory::claim(options.capture_dir, error);
     if (!capture) return usageError("--capture: " + error);
   }
-  // The trace is opened last: opening it empties it.
-  TraceWriter trace;
   if (!options.trace_file.empty()) {
-    if (!trace.open(options.trace_file))
-      return usageError("--trace: cannot write " + options.trace_file);
+    trace.begin();
+    // The trace's own pipe, closed, ends the run as SIGPIPE ends a command
+    // in a pipeline.
+    trace.onBrokenPipe([] { stopAsSignal(SIGPIPE); });
     pc.setTrace(&trace);
   }
   Frontends frontends = chooseFrontends(options, openWindow, std::move(capture), paths);
-  if (recording) {
-    frontends.recording =
-        recorder.start(recordRun(options, frontends.headless), frontends.outermost(), error);
-    if (!frontends.recording) return usageError("--record: " + error);
+  if (recording_file) {
+    frontends.recording = recorder.attach(std::move(recording_file),
+                                          recordRun(options, frontends.headless),
+                                          frontends.outermost());
   }
   RunWatch watch(frontends.outermost(), [&] {
     trace.sync();

@@ -326,6 +326,46 @@ const Option* optionNamedIn(const std::string& message) {
   return nullptr;
 }
 
+// An option that does something only beside another one (or without one)
+// is refused without it, so that it never does nothing in silence.
+struct Need {
+  const char* option;
+  const char* needs;  // the rest of the message
+  bool (*met)(const HostOptions& options);
+};
+
+bool recording(const HostOptions& o) {
+  return !o.record.file.empty();
+}
+
+bool windowed(const HostOptions& o) {
+  return !o.headless;
+}
+
+constexpr Need kNeeds[] = {
+    {"--record-fps", "needs --record", recording},
+    {"--record-size", "needs --record", recording},
+    {"--fullscreen", "is for the window and cannot be used with --headless", windowed},
+    {"--scale", "is for the window and cannot be used with --headless", windowed},
+};
+
+// A value that starts with a dash is taken for a forgotten value followed
+// by the next option, unless it is written --name=VALUE; "-" alone is the
+// standard input or output.
+std::string valueLikeAnOption(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    const std::string& next = args[i + 1];
+    if (args[i].rfind("--", 0) != 0 || next.size() < 2 || next[0] != '-') continue;
+    for (const Option& option : optionTable()) {
+      if (!option.argument || option.longName() != args[i]) continue;
+      return "option " + args[i] + " needs " + option.argument + ", and " + next +
+             " looks like an option; write " + args[i] + "=" + next + " if it is the " +
+             option.argument;
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 std::optional<double> parseTimeOfDay(const std::string& text) {
@@ -373,6 +413,8 @@ std::optional<HostOptions> parseOptions(const std::vector<std::string>& args, st
       return std::nullopt;
     }
   }
+  error = valueLikeAnOption(args);
+  if (!error.empty()) return std::nullopt;
   HostOptions options;
   const auto app = buildApp(options);
   // CLI11 takes the arguments last first.
@@ -401,6 +443,12 @@ std::optional<HostOptions> parseOptions(const std::vector<std::string>& args, st
   if (const std::vector<std::string> extras = app->remaining(); !extras.empty()) {
     error = unknownOption(extras.front());
     return std::nullopt;
+  }
+  for (const Need& need : kNeeds) {
+    if (app->count(need.option) > 0 && !need.met(options)) {
+      error = std::string(need.option) + " " + need.needs;
+      return std::nullopt;
+    }
   }
   return options;
 }

@@ -1,11 +1,13 @@
 #include "host/output_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace morvo::host {
 
@@ -16,7 +18,7 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 }  // namespace
 
 OutputFile::~OutputFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_ >= 0 && owned_) ::close(descriptor_);
 }
 
 bool OutputFile::open(const std::filesystem::path& path) {
@@ -25,6 +27,41 @@ bool OutputFile::open(const std::filesystem::path& path) {
   if (descriptor_ < 0) return fail(errno);
   buffer_.reserve(kBufferBytes);
   return true;
+}
+
+bool OutputFile::prepare(const std::filesystem::path& path) {
+  path_ = path;
+  if (path == "-") {
+    descriptor_ = STDOUT_FILENO;
+    owned_ = false;
+  } else {
+    struct stat info {};
+    const bool existed = ::stat(path.c_str(), &info) == 0;
+    descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor_ < 0) return fail(errno);
+    std::error_code ec;
+    if (!existed) made_ = std::filesystem::canonical(path, ec);
+  }
+  buffer_.reserve(kBufferBytes);
+  return true;
+}
+
+bool OutputFile::begin() {
+  made_.clear();
+  struct stat info {};
+  if (descriptor_ < 0 || !owned_ || ::fstat(descriptor_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return true;
+  }
+  return ::ftruncate(descriptor_, 0) == 0 || fail(errno);
+}
+
+void OutputFile::discard() {
+  if (descriptor_ >= 0 && owned_) ::close(descriptor_);
+  descriptor_ = -1;
+  buffer_.clear();
+  std::error_code ignored;
+  if (!made_.empty()) std::filesystem::remove(made_, ignored);
+  made_.clear();
 }
 
 bool OutputFile::fail(int error_number) {
@@ -82,7 +119,7 @@ bool OutputFile::writeAt(uint64_t offset, const void* bytes, std::size_t count) 
 bool OutputFile::close() {
   if (descriptor_ < 0) return !failed();
   flush();
-  if (::close(descriptor_) != 0) fail(errno);
+  if (owned_ && ::close(descriptor_) != 0) fail(errno);
   descriptor_ = -1;
   return !failed();
 }

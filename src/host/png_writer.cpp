@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "host/output_file.hpp"
 
@@ -64,10 +65,7 @@ bool encodePng(const std::vector<uint8_t>& rgb, int width, int height, std::vect
     return false;
   }
   libdeflate_compressor* deflate = compressor();
-  if (!deflate) {
-    error = "no memory to compress the picture";
-    return false;
-  }
+  if (!deflate) throw std::bad_alloc();
   // Every row starts with its filter type, none: flat screens need none.
   const auto row_bytes = static_cast<size_t>(width) * 3;
   const auto rows = static_cast<size_t>(height);
