@@ -26,9 +26,10 @@ std::string whyNotEmpty(const std::filesystem::path& frames) {
   if (!std::filesystem::exists(frames, ec)) return "";
   const bool empty = std::filesystem::is_empty(frames, ec);
   if (ec) return "cannot read " + frames.string() + ": " + ec.message();
-  return empty ? "" : frames.string() +
-                          " already holds frames; move or remove them, or capture into another "
-                          "directory";
+  return empty ? ""
+               : frames.string() +
+                     " already holds frames; move or remove them, or capture into another "
+                     "directory";
 }
 
 }  // namespace

@@ -108,8 +108,7 @@ void CaptureRecorder::sync() {
   // is put on the file first, just past the samples: the next samples
   // written take its place.
   const auto h = wavHeader({wav_rate_hz_, wav_channels_}, static_cast<uint32_t>(wav_bytes_));
-  const bool padded =
-      wav_bytes_ % 2 == 0 || wav_.writeAt(kWavHeaderBytes + wav_bytes_, "", 1);
+  const bool padded = wav_bytes_ % 2 == 0 || wav_.writeAt(kWavHeaderBytes + wav_bytes_, "", 1);
   if (!padded || !wav_.writeAt(0, h.data(), h.size())) fail(wav_.path(), wav_.failure());
 }
 

@@ -106,7 +106,8 @@ void FrameWriter::finishJob(Job& job, bool encoded, const std::vector<uint8_t>& 
       out_of_memory = true;
     }
     lock.lock();
-    if (!written && !failure_) failure_ = Failure{std::move(job.file), std::move(error), out_of_memory};
+    if (!written && !failure_)
+      failure_ = Failure{std::move(job.file), std::move(error), out_of_memory};
   }
   ++next_to_write_;
   lock.unlock();

@@ -240,9 +240,8 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
   }
   Frontends frontends = chooseFrontends(options, openWindow, std::move(capture), paths);
   if (recording_file) {
-    frontends.recording = recorder.attach(std::move(recording_file),
-                                          recordRun(options, frontends.headless),
-                                          frontends.outermost());
+    frontends.recording = recorder.attach(
+        std::move(recording_file), recordRun(options, frontends.headless), frontends.outermost());
   }
   RunWatch watch(frontends.outermost(), [&] {
     trace.sync();

@@ -23,26 +23,30 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::open(const std::filesystem::path& path) {
   path_ = path;
+  // The buffer first: without memory for it no file is made.
+  buffer_.reserve(kBufferBytes);
   descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor_ < 0) return fail(errno);
-  buffer_.reserve(kBufferBytes);
   return true;
 }
 
 bool OutputFile::prepare(const std::filesystem::path& path) {
   path_ = path;
+  buffer_.reserve(kBufferBytes);
   if (path == "-") {
     descriptor_ = STDOUT_FILENO;
     owned_ = false;
   } else {
+    // The name to remove is known before the file is made.
     struct stat info {};
-    const bool existed = ::stat(path.c_str(), &info) == 0;
-    descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (descriptor_ < 0) return fail(errno);
     std::error_code ec;
-    if (!existed) made_ = std::filesystem::canonical(path, ec);
+    if (::stat(path.c_str(), &info) != 0) made_ = std::filesystem::absolute(path, ec);
+    descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor_ < 0) {
+      made_.clear();
+      return fail(errno);
+    }
   }
-  buffer_.reserve(kBufferBytes);
   return true;
 }
 

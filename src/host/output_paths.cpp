@@ -55,8 +55,8 @@ bool OutputPaths::within(const File& file, const File& directory) {
 }
 
 std::string OutputPaths::clash(const File& output, const File& other) {
-  const std::string another = output.directory ? "; choose another directory"
-                                               : "; choose another file";
+  const std::string another =
+      output.directory ? "; choose another directory" : "; choose another file";
   if (output.directory || other.directory) {
     const File& directory = other.directory ? other : output;
     const File& file = other.directory ? output : other;

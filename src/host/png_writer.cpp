@@ -104,10 +104,16 @@ bool writePngFile(const std::filesystem::path& path, const std::vector<uint8_t>&
     error = file.failure();
     return false;
   }
-  file.write(png.data(), png.size());
+  std::error_code ignored;
+  try {
+    file.write(png.data(), png.size());
+  } catch (const std::bad_alloc&) {
+    file.close();
+    std::filesystem::remove(path, ignored);
+    throw;
+  }
   if (file.close()) return true;
   error = file.failure();
-  std::error_code ignored;
   std::filesystem::remove(path, ignored);
   return false;
 }

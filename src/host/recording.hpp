@@ -63,8 +63,11 @@ struct Recorder {
 inline std::filesystem::path recordingTarget(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::is_symlink(file, ec)) return file;
-  const std::filesystem::path target = std::filesystem::weakly_canonical(file, ec);
-  return ec ? file : target;
+  std::filesystem::path target = std::filesystem::read_symlink(file, ec);
+  if (ec) return file;
+  if (target.is_relative()) target = file.parent_path() / target;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+  return ec ? target : resolved;
 }
 
 // A recording into a file (not a FIFO or a device) is written under this

@@ -217,8 +217,13 @@ TEST_P(RefusedRun, SaysWhyInOneLineAndChangesNoFile) {
   const RefusalCase& c = GetParam();
   Scratch s;
   s.dir.write("kept.jsonl", std::string("the file named as the trace"));
-  std::vector<std::string> args = {"--headless",     "--dir", s.data().string(), "--capture",
-                                   s.capture().string(), "--trace", (s.dir / "kept.jsonl").string()};
+  std::vector<std::string> args = {"--headless",
+                                   "--dir",
+                                   s.data().string(),
+                                   "--capture",
+                                   s.capture().string(),
+                                   "--trace",
+                                   (s.dir / "kept.jsonl").string()};
   const std::vector<std::string> extra = c.prepare(s);
   args.insert(args.end(), extra.begin(), extra.end());
   // A FIFO named as an output has a reader, so that opening it goes ahead.
@@ -239,7 +244,9 @@ TEST_P(RefusedRun, SaysWhyInOneLineAndChangesNoFile) {
 
 const RefusalCase kRefusalCases[] = {
     {"CaptureThatCannotBeMade",
-     [](const Scratch&) { return std::vector<std::string>{"--capture", "/proc/nope"}; },
+     [](const Scratch&) {
+       return std::vector<std::string>{"--capture", "/proc/nope"};
+     },
      "--capture: cannot write to /proc/nope", std::strerror(ENOENT)},
     {"CaptureWithFrames",
      [](const Scratch& s) {
@@ -254,7 +261,9 @@ const RefusalCase kRefusalCases[] = {
      },
      "--stdin: cannot read", std::strerror(ENOENT)},
     {"StandardInputThatIsADirectory",
-     [](const Scratch& s) { return std::vector<std::string>{"--stdin", s.data().string()}; },
+     [](const Scratch& s) {
+       return std::vector<std::string>{"--stdin", s.data().string()};
+     },
      "--stdin: cannot read", std::strerror(EISDIR)},
     {"TraceInAMissingDirectory",
      [](const Scratch& s) {
@@ -262,7 +271,9 @@ const RefusalCase kRefusalCases[] = {
      },
      "--trace: cannot write", std::strerror(ENOENT)},
     {"TraceUnderProc",
-     [](const Scratch&) { return std::vector<std::string>{"--trace", "/proc/nope/x"}; },
+     [](const Scratch&) {
+       return std::vector<std::string>{"--trace", "/proc/nope/x"};
+     },
      "--trace: cannot write /proc/nope/x", std::strerror(ENOENT)},
     {"TraceWithANameTooLong",
      [](const Scratch& s) {
@@ -270,7 +281,9 @@ const RefusalCase kRefusalCases[] = {
      },
      "--trace: cannot write", std::strerror(ENAMETOOLONG)},
     {"DataDirectoryWithAPathTooLong",
-     [](const Scratch&) { return std::vector<std::string>{"--dir", std::string(5000, 'd')}; },
+     [](const Scratch&) {
+       return std::vector<std::string>{"--dir", std::string(5000, 'd')};
+     },
      "--dir: cannot read", std::strerror(ENAMETOOLONG)},
     {"RecordingThatIsTheCaptureDirectory",
      [](const Scratch& s) {
@@ -285,7 +298,9 @@ const RefusalCase kRefusalCases[] = {
      },
      "--record: cannot write", std::strerror(ENOENT)},
     {"RecordingUnderProc",
-     [](const Scratch&) { return std::vector<std::string>{"--record", "/proc/r.mkv"}; },
+     [](const Scratch&) {
+       return std::vector<std::string>{"--record", "/proc/r.mkv"};
+     },
      "--record: cannot write /proc/r.mkv", std::strerror(ENOENT)},
     {"Mp4IntoAFifo",
      [](const Scratch& s) {
@@ -297,7 +312,8 @@ const RefusalCase kRefusalCases[] = {
      [](const Scratch& s) {
        return std::vector<std::string>{"--record", (s.dir / "r.mp4").string()};
      },
-     "cannot open the libx264 encoder", "",
+     "cannot open the libx264 encoder",
+     "",
      // x264 cannot open without its threads, and keeps what it took.
      {"LD_PRELOAD=" MORVO_SCARCE_RESOURCES, "SCARCE_THREADS=none",
       "ASAN_OPTIONS=verify_asan_link_order=0",
@@ -501,8 +517,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, FifoWithoutPeer, ::testing::ValuesIn(kFifoCase
 TEST(Outputs, AStandardErrorThatIsGoneDoesNotStopTheRun) {
   Scratch s;
   const fs::path video = s.dir / "run.mkv";
-  RunningBinary running(s.args({"--keys", "40:Enter", "--record", video.string(), "--record-size",
-                                "320x240"}));
+  RunningBinary running(
+      s.args({"--keys", "40:Enter", "--record", video.string(), "--record-size", "320x240"}));
   running.closeStandardError();
   const BinaryRun run = running.finish();
   EXPECT_EQ(run.exit_code, 0);
@@ -518,14 +534,15 @@ TEST(Outputs, AStandardErrorThatIsGoneDoesNotStopTheRun) {
 // what a file would hold, and nothing else is.
 TEST(Outputs, ATraceNamedDashIsWrittenToTheStandardOutput) {
   Scratch s;
-  const std::vector<std::string> run_args = {"--headless", "--dir", s.data().string(),
-                                             "--start-time", "12:00:00", "--keys", "0:Esc"};
+  const std::vector<std::string> run_args = {
+      "--headless", "--dir", s.data().string(), "--start-time", "12:00:00", "--keys", "0:Esc"};
   auto with = [&](std::vector<std::string> more) {
     more.insert(more.begin(), run_args.begin(), run_args.end());
     return more;
   };
   const BinaryRun to_file = runBinary(with({"--trace", s.trace().string()}));
-  const BinaryRun to_output = runBinary(with({"--trace", "-"}), {"PATH=/usr/bin:/bin"}, s.dir.path());
+  const BinaryRun to_output =
+      runBinary(with({"--trace", "-"}), {"PATH=/usr/bin:/bin"}, s.dir.path());
   ASSERT_EQ(to_file.exit_code, 0) << to_file.standard_error;
   EXPECT_EQ(to_output.exit_code, 0) << to_output.standard_error;
   EXPECT_FALSE(to_output.standard_output.empty());

@@ -33,9 +33,9 @@ std::unique_ptr<RecordingFile> openRecording(const RecordSettings& settings, std
   av_log_set_level(AV_LOG_ERROR);
   auto opened = std::make_unique<OpenRecording>();
   // The encoder first: a setting it refuses leaves no file behind.
-  opened->writer = MediaWriter::create(RecordingTarget::writingPathFor(settings.file), *format,
-                                       VideoShape{settings.width, settings.height, settings.fps},
-                                       error);
+  opened->writer =
+      MediaWriter::create(RecordingTarget::writingPathFor(settings.file), *format,
+                          VideoShape{settings.width, settings.height, settings.fps}, error);
   if (!opened->writer) return nullptr;
   opened->target = RecordingTarget::claim(settings.file, error);
   if (!opened->target) return nullptr;
@@ -47,8 +47,7 @@ std::unique_ptr<RecordingFile> openRecording(const RecordSettings& settings, std
 }
 
 std::unique_ptr<RecordingFrontend> attachRecording(std::unique_ptr<RecordingFile> file,
-                                                   const RecordRun& run,
-                                                   machine::Frontend& inner) {
+                                                   const RecordRun& run, machine::Frontend& inner) {
   auto& opened = static_cast<OpenRecording&>(*file);
   return std::make_unique<RecordingSink>(std::move(opened.writer), std::move(opened.target), run,
                                          inner);
