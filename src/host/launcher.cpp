@@ -232,10 +232,10 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
     if (!capture) return usageError("--capture: " + error);
   }
   if (!options.trace_file.empty()) {
-    trace.begin();
     // The trace's own pipe, closed, ends the run as SIGPIPE ends a command
     // in a pipeline.
     trace.onBrokenPipe([] { stopAsSignal(SIGPIPE); });
+    trace.begin();
     pc.setTrace(&trace);
   }
   Frontends frontends = chooseFrontends(options, openWindow, std::move(capture), paths);
