@@ -33,11 +33,12 @@ void BM_HeadlessRecording(benchmark::State& state) {
       morvo::host::RecordRun run;
       run.settings.file = (scratch.path() / file).string();
       std::string error;
-      recording = recorder.start(run, host, error);
-      if (!recording) {
+      std::unique_ptr<morvo::host::RecordingFile> opened = recorder.open(run.settings, error);
+      if (!opened) {
         state.SkipWithError(error.c_str());
         return;
       }
+      recording = recorder.attach(std::move(opened), run, host);
     }
     pc.setFrontend(recording ? static_cast<morvo::machine::Frontend*>(recording.get()) : &host);
     benchmark::DoNotOptimize(morvo::app::runPresentation(pc));

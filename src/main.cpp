@@ -4,6 +4,7 @@
 #include "host/cli/convert_command.hpp"
 #include "host/cli/launcher.hpp"
 #include "host/cli/options.hpp"
+#include "host/cli/out_of_resources.hpp"
 #include "host/record/media_decoders.hpp"
 #include "host/record/recorder.hpp"
 #include "host/sdl/window_host.hpp"
@@ -28,5 +29,7 @@ int main(int argc, char** argv) {
           args, {morvo::host::record::decodePicture, morvo::host::record::decodeSound})) {
     return *status;
   }
-  return morvo::host::launch(args, environ, openWindow, morvo::host::record::videoFileRecorder());
+  return morvo::host::exitWhenOutOfResources([&] {
+    return morvo::host::launch(args, environ, openWindow, morvo::host::record::videoFileRecorder());
+  });
 }

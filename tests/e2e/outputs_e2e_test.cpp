@@ -4,7 +4,7 @@
 // files, and a capture directory serves one run.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,11 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "host/outputs/wav_file.hpp"
 #include "support/case_name.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
+#include "support/tiny_file_system.hpp"
 
 namespace morvo::test {
 namespace {
@@ -60,9 +62,9 @@ struct Scratch {
 };
 
 // audio.wav is whole: its header counts the bytes that follow it, and
-// they are the shipped sound's samples, all of them (the sound has played
-// before the melt).
-void expectWholeWav(const fs::path& path) {
+// they are the samples of `sound` (the shipped one unless said), all of
+// them (the sound has played before the melt).
+void expectWholeWav(const fs::path& path, const fs::path& sound = shippedAsset("brox.wav")) {
   const std::vector<uint8_t> file = bytesOf(path);
   ASSERT_GE(file.size(), host::kWavHeaderBytes) << path;
   const auto wav = host::readWav(file);
@@ -72,9 +74,9 @@ void expectWholeWav(const fs::path& path) {
   EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin())) << path;
   EXPECT_EQ(file.size() - host::kWavHeaderBytes - data_bytes, data_bytes % 2)
       << "the header counts every byte that follows it";
-  const auto shipped = host::readWav(bytesOf(shippedAsset("brox.wav")));
-  ASSERT_TRUE(shipped);
-  EXPECT_TRUE(wav->data == shipped->data) << "the capture lost samples";
+  const auto played = host::readWav(bytesOf(sound));
+  ASSERT_TRUE(played);
+  EXPECT_TRUE(wav->data == played->data) << "the capture lost samples";
 }
 
 bool traceHas(const fs::path& trace, const std::string& ev) {
@@ -175,29 +177,151 @@ const SameFileCase kSameFileCases[] = {
 INSTANTIATE_TEST_SUITE_P(Outputs, OutputOnAnInput, ::testing::ValuesIn(kSameFileCases),
                          caseName<SameFileCase>);
 
-TEST(Outputs, NothingIsOpenedUntilEveryOptionIsGood) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> bad;
-  };
-  Scratch s;
-  fs::create_directories(s.dir / "used" / "frames");
-  s.dir.write("used/frames/00000000.png", std::string("a frame of another run"));
-  const Case cases[] = {
-      {"capture that cannot be made", {"--capture", "/proc/nope"}},
-      {"capture with frames", {"--capture", (s.dir / "used").string()}},
-      {"missing standard input", {"--stdin", (s.dir / "missing").string()}},
-  };
-  for (const Case& c : cases) {
-    s.dir.write("kept", std::string("the file named as the trace"));
-    std::vector<std::string> args = {"--headless", "--dir", s.data().string(), "--trace",
-                                     (s.dir / "kept").string()};
-    args.insert(args.end(), c.bad.begin(), c.bad.end());
-    const BinaryRun run = runBinary(args);
-    EXPECT_EQ(run.exit_code, 64) << c.name;
-    EXPECT_EQ(textOf(s.dir / "kept"), "the file named as the trace") << c.name;
+// Every name in the scratch directory, with a file's size and a hash of its
+// bytes, to see that a refused run changed nothing there.
+std::map<std::string, std::string> listing(const fs::path& dir) {
+  std::map<std::string, std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(entry.path(), dir).string();
+    if (!entry.is_regular_file() || entry.is_symlink()) {
+      names[name] = "";
+      continue;
+    }
+    const std::string bytes = textOf(entry.path());
+    names[name] = std::to_string(bytes.size()) + " bytes, hash " +
+                  std::to_string(std::hash<std::string>{}(bytes));
   }
+  return names;
 }
+
+struct RefusalCase {
+  std::string name;
+  // Makes the case's files; returns the arguments after the common ones.
+  std::function<std::vector<std::string>(const Scratch&)> prepare;
+  // What the one line says; it ends with the system's reason where the
+  // system gave one.
+  std::string message;
+  std::string reason;
+  std::vector<std::string> environment = {};
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RefusedRun : public ::testing::TestWithParam<RefusalCase> {};
+
+// Every check that can fail, the opening of each output included, comes
+// before an output is emptied or made.
+TEST_P(RefusedRun, SaysWhyInOneLineAndChangesNoFile) {
+  const RefusalCase& c = GetParam();
+  Scratch s;
+  s.dir.write("kept.jsonl", std::string("the file named as the trace"));
+  std::vector<std::string> args = {"--headless",
+                                   "--dir",
+                                   s.data().string(),
+                                   "--capture",
+                                   s.capture().string(),
+                                   "--trace",
+                                   (s.dir / "kept.jsonl").string()};
+  const std::vector<std::string> extra = c.prepare(s);
+  args.insert(args.end(), extra.begin(), extra.end());
+  // A FIFO named as an output has a reader, so that opening it goes ahead.
+  const int reader = ::open((s.dir / "fifo.mp4").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const std::map<std::string, std::string> before = listing(s.dir.path());
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
+  environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+  const BinaryRun run = runBinary(args, environment);
+  if (reader >= 0) ::close(reader);
+  EXPECT_EQ(run.exit_code, 64) << run.standard_error;
+  EXPECT_EQ(lineCount(run.standard_error), 1u) << run.standard_error;
+  EXPECT_NE(run.standard_error.find(c.message), std::string::npos) << run.standard_error;
+  if (!c.reason.empty()) {
+    EXPECT_TRUE(run.standard_error.ends_with(": " + c.reason + "\n")) << run.standard_error;
+  }
+  EXPECT_EQ(listing(s.dir.path()), before) << "the refused run changed a file";
+}
+
+const RefusalCase kRefusalCases[] = {
+    {"CaptureThatCannotBeMade",
+     [](const Scratch&) {
+       return std::vector<std::string>{"--capture", "/proc/nope"};
+     },
+     "--capture: cannot write to /proc/nope", std::strerror(ENOENT)},
+    {"CaptureWithFrames",
+     [](const Scratch& s) {
+       fs::create_directories(s.dir / "used" / "frames");
+       s.dir.write("used/frames/00000000.png", std::string("a frame of another run"));
+       return std::vector<std::string>{"--capture", (s.dir / "used").string()};
+     },
+     "already holds frames", ""},
+    {"MissingStandardInput",
+     [](const Scratch& s) {
+       return std::vector<std::string>{"--stdin", (s.dir / "missing").string()};
+     },
+     "--stdin: cannot read", std::strerror(ENOENT)},
+    {"StandardInputThatIsADirectory",
+     [](const Scratch& s) {
+       return std::vector<std::string>{"--stdin", s.data().string()};
+     },
+     "--stdin: cannot read", std::strerror(EISDIR)},
+    {"TraceInAMissingDirectory",
+     [](const Scratch& s) {
+       return std::vector<std::string>{"--trace", (s.dir / "missing" / "t.jsonl").string()};
+     },
+     "--trace: cannot write", std::strerror(ENOENT)},
+    {"TraceUnderProc",
+     [](const Scratch&) {
+       return std::vector<std::string>{"--trace", "/proc/nope/x"};
+     },
+     "--trace: cannot write /proc/nope/x", std::strerror(ENOENT)},
+    {"TraceWithANameTooLong",
+     [](const Scratch& s) {
+       return std::vector<std::string>{"--trace", (s.dir / std::string(300, 't')).string()};
+     },
+     "--trace: cannot write", std::strerror(ENAMETOOLONG)},
+    {"DataDirectoryWithAPathTooLong",
+     [](const Scratch&) {
+       return std::vector<std::string>{"--dir", std::string(5000, 'd')};
+     },
+     "--dir: cannot read", std::strerror(ENAMETOOLONG)},
+    {"RecordingThatIsTheCaptureDirectory",
+     [](const Scratch& s) {
+       return std::vector<std::string>{"--capture", (s.dir / "c.mkv").string(), "--record",
+                                       (s.dir / "c.mkv").string()};
+     },
+     "is the directory of --capture", ""},
+    {"RecordingThroughADanglingLink",
+     [](const Scratch& s) {
+       fs::create_symlink(s.dir / "nowhere" / "r.mkv", s.dir / "dangling.mkv");
+       return std::vector<std::string>{"--record", (s.dir / "dangling.mkv").string()};
+     },
+     "--record: cannot write", std::strerror(ENOENT)},
+    {"RecordingUnderProc",
+     [](const Scratch&) {
+       return std::vector<std::string>{"--record", "/proc/r.mkv"};
+     },
+     "--record: cannot write /proc/r.mkv", std::strerror(ENOENT)},
+    {"Mp4IntoAFifo",
+     [](const Scratch& s) {
+       mkfifo((s.dir / "fifo.mp4").c_str(), 0600);
+       return std::vector<std::string>{"--record", (s.dir / "fifo.mp4").string()};
+     },
+     "FIFO", ""},
+    {"EncoderThatCannotOpen",
+     [](const Scratch& s) {
+       return std::vector<std::string>{"--record", (s.dir / "r.mp4").string()};
+     },
+     "cannot open the libx264 encoder",
+     "",
+     // x264 cannot open without its threads, and keeps what it took.
+     {"LD_PRELOAD=" MORVO_SCARCE_RESOURCES, "SCARCE_THREADS=none",
+      "ASAN_OPTIONS=verify_asan_link_order=0",
+      "LSAN_OPTIONS=print_suppressions=0:suppressions=" MORVO_SOURCE_DIR "/tests/lsan.supp"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, RefusedRun, ::testing::ValuesIn(kRefusalCases),
+                         caseName<RefusalCase>);
 
 TEST(Outputs, ATraceThatCannotBeWrittenIsSaidOnceAndTheRunGoesOnToExit74) {
   Scratch s;
@@ -212,29 +336,6 @@ TEST(Outputs, ATraceThatCannotBeWrittenIsSaidOnceAndTheRunGoesOnToExit74) {
   EXPECT_GE(framesOf(s.capture()).size(), 100u);
   expectWholeWav(s.capture() / "audio.wav");
 }
-
-// A tiny file system, where the test may mount one.
-class TinyFileSystem {
- public:
-  explicit TinyFileSystem(const fs::path& at) : at_(at) {
-    fs::create_directories(at);
-    if (mount("morvo-test", at.c_str(), "tmpfs", 0, "size=300k") == 0) {
-      mounted_ = true;
-    } else {
-      reason_ = std::strerror(errno);
-    }
-  }
-  ~TinyFileSystem() {
-    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& reason() const { return reason_; }
-
- private:
-  fs::path at_;
-  bool mounted_ = false;
-  std::string reason_;
-};
 
 TEST(Outputs, AFullFileSystemStopsEachOutputOnceAndLeavesWholeFiles) {
   Scratch s;
@@ -320,8 +421,22 @@ TEST(Outputs, ATraceIntoAPipeThatNobodyReadsStopsTheRunAsItsSignal) {
   }
 }
 
-TEST(Outputs, AKilledRunLeavesOutputsWholeUpToItsLastSecond) {
+struct KilledCase {
+  std::string name;
+  // Replaces the sound the run plays; nothing for the shipped one.
+  std::function<void(const fs::path& sound)> sound;
+};
+
+void PrintTo(const KilledCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KilledRun : public ::testing::TestWithParam<KilledCase> {};
+
+TEST_P(KilledRun, LeavesOutputsWholeUpToItsLastSecond) {
   Scratch s;
+  const fs::path sound = s.data() / "brox.wav";
+  if (GetParam().sound) GetParam().sound(sound);
   RunningBinary running(s.args({"--stdin", "-"}));
   ASSERT_TRUE(waitFor([&] { return traceHas(s.trace(), "block"); })) << "the run never waited";
   running.signal(SIGKILL);
@@ -330,7 +445,109 @@ TEST(Outputs, AKilledRunLeavesOutputsWholeUpToItsLastSecond) {
   const std::vector<TraceEvent> trace = readTrace(s.trace());
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.back().at("ev"), "block");
+  expectWholeWav(s.capture() / "audio.wav", sound);
+}
+
+const KilledCase kKilledCases[] = {
+    {"ShippedSound", nullptr},
+    // The header written while the run goes on counts a pad byte after the
+    // samples: it must be on the file already.
+    {"SoundOfAnOddLength",
+     [](const fs::path& sound) {
+       auto wav = host::readWav(bytesOf(sound));
+       ASSERT_TRUE(wav && wav->data.size() % 2 == 0);
+       wav->data.pop_back();
+       const auto header = host::wavHeader(wav->format, static_cast<uint32_t>(wav->data.size()));
+       std::ofstream out(sound, std::ios::binary | std::ios::trunc);
+       out.write(reinterpret_cast<const char*>(header.data()), header.size());
+       out.write(reinterpret_cast<const char*>(wav->data.data()),
+                 static_cast<std::streamsize>(wav->data.size()));
+       out.put('\0');
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, KilledRun, ::testing::ValuesIn(kKilledCases),
+                         caseName<KilledCase>);
+
+struct FifoCase {
+  std::string name;
+  std::string fifo;               // its name in the scratch directory
+  std::vector<std::string> args;  // FIFO stands for its path, KEPT for a file that exists
+};
+
+void PrintTo(const FifoCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FifoWithoutPeer : public ::testing::TestWithParam<FifoCase> {};
+
+// A FIFO waits at its open for its other end, as with any command; a stop
+// signal there ends the run before it began, with nothing written.
+TEST_P(FifoWithoutPeer, WaitsAndAStopSignalThereExitsWithNothingWritten) {
+  Scratch s;
+  const fs::path fifo = s.dir / GetParam().fifo;
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  s.dir.write("kept.jsonl", std::string("the file named as the trace"));
+  std::vector<std::string> args = {"--headless", "--dir", s.data().string(), "--capture",
+                                   s.capture().string()};
+  for (const std::string& a : GetParam().args) {
+    args.push_back(a == "FIFO" ? fifo.string() : a == "KEPT" ? (s.dir / "kept.jsonl").string() : a);
+  }
+  const std::map<std::string, std::string> before = listing(s.dir.path());
+  RunningBinary running(args);
+  ASSERT_TRUE(waitFor([&] { return running.waitsForAFifo(); })) << "the run never waited";
+  running.signal(SIGINT);
+  const BinaryRun run = running.finish();
+  EXPECT_EQ(run.exit_code, 128 + SIGINT) << run.standard_error;
+  EXPECT_EQ(run.standard_error, "");
+  EXPECT_EQ(listing(s.dir.path()), before) << "the stopped run changed a file";
+}
+
+const FifoCase kFifoCases[] = {
+    {"Trace", "fifo", {"--trace", "FIFO"}},
+    {"Recording", "fifo.mkv", {"--trace", "KEPT", "--record", "FIFO"}},
+    {"StandardInput", "fifo", {"--trace", "KEPT", "--stdin", "FIFO"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, FifoWithoutPeer, ::testing::ValuesIn(kFifoCases),
+                         caseName<FifoCase>);
+
+// Only the trace's own pipe ends the run: a standard error nobody reads
+// any more loses its lines, and the run and its outputs go on to the end.
+TEST(Outputs, AStandardErrorThatIsGoneDoesNotStopTheRun) {
+  Scratch s;
+  const fs::path video = s.dir / "run.mkv";
+  RunningBinary running(
+      s.args({"--keys", "40:Enter", "--record", video.string(), "--record-size", "320x240"}));
+  running.closeStandardError();
+  const BinaryRun run = running.finish();
+  EXPECT_EQ(run.exit_code, 0);
+  const std::vector<TraceEvent> trace = readTrace(s.trace());
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back().at("reason"), "normal");
+  EXPECT_GT(timeOf(trace.back()), 40.0);
   expectWholeWav(s.capture() / "audio.wav");
+  EXPECT_GT(fs::file_size(video), 0u);
+}
+
+// "-" is the standard output: the trace is written there, line for line
+// what a file would hold, and nothing else is.
+TEST(Outputs, ATraceNamedDashIsWrittenToTheStandardOutput) {
+  Scratch s;
+  const std::vector<std::string> run_args = {
+      "--headless", "--dir", s.data().string(), "--start-time", "12:00:00", "--keys", "0:Esc"};
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), run_args.begin(), run_args.end());
+    return more;
+  };
+  const BinaryRun to_file = runBinary(with({"--trace", s.trace().string()}));
+  const BinaryRun to_output =
+      runBinary(with({"--trace", "-"}), {"PATH=/usr/bin:/bin"}, s.dir.path());
+  ASSERT_EQ(to_file.exit_code, 0) << to_file.standard_error;
+  EXPECT_EQ(to_output.exit_code, 0) << to_output.standard_error;
+  EXPECT_FALSE(to_output.standard_output.empty());
+  EXPECT_TRUE(to_output.standard_output == textOf(s.trace()));
+  EXPECT_FALSE(fs::exists(s.dir / "-"));
 }
 
 TEST(CaptureDirectory, OneWithFramesIsRefusedWithAWayOut) {
@@ -376,7 +593,7 @@ TEST(CaptureDirectory, TheNoWindowFallbackIntoAUsedOneRunsWithoutACaptureAndSays
 TEST(Help, ListsEveryExitStatus) {
   const BinaryRun help = runBinary({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* status : {"0", "1", "2", "64", "69", "74", "128+N"}) {
+  for (const char* status : {"0", "1", "2", "64", "69", "71", "74", "128+N"}) {
     EXPECT_NE(help.standard_output.find(std::string("\n  ") + status + " "), std::string::npos)
         << status << " is missing from:\n"
         << help.standard_output;

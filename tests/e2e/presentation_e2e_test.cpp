@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/random_source.hpp"
+#include "support/case_name.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
 #include "support/reference_font.hpp"
@@ -290,12 +291,23 @@ TEST(Presentation, RedirectedStandardInputFeedsTheMeltsKeyChecks) {
   }
 }
 
-TEST(Presentation, WithoutADisplayItSaysSoAndRunsHeadlessWithACapture) {
+struct NoDisplayCase {
+  std::string name;
+  std::vector<std::string> environment;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WithoutADisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WithoutADisplay, ItSaysSoAndRunsHeadlessWithACapture) {
   ScratchDirectory cwd;
   for (const char* name : {"brox.wav", "vok^49.gif"}) {
     std::filesystem::copy_file(shippedAsset(name), cwd / name);
   }
-  const BinaryRun run = runBinary({"--keys", "0:Esc"}, {"PATH=/usr/bin:/bin"}, cwd.path());
+  const BinaryRun run = runBinary({"--keys", "0:Esc"}, GetParam().environment, cwd.path());
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;
   EXPECT_NE(run.standard_error.find("no window"), std::string::npos) << run.standard_error;
   // The line names the capture by its full path: the person may not know
@@ -308,6 +320,15 @@ TEST(Presentation, WithoutADisplayItSaysSoAndRunsHeadlessWithACapture) {
   EXPECT_FALSE(framesOf(cwd / "morvo-capture").empty());
   EXPECT_TRUE(std::filesystem::exists(cwd / "morvo-capture" / "audio.wav"));
 }
+
+// A variable set empty names nothing: SDL_VIDEODRIVER= is no driver asked
+// for, and SDL's drivers that draw nowhere do not count as a display.
+INSTANTIATE_TEST_SUITE_P(Presentation, WithoutADisplay,
+                         ::testing::Values(NoDisplayCase{"NothingSet", {"PATH=/usr/bin:/bin"}},
+                                           NoDisplayCase{
+                                               "VideoDriverSetEmpty",
+                                               {"PATH=/usr/bin:/bin", "SDL_VIDEODRIVER="}}),
+                         caseName<NoDisplayCase>);
 
 TEST(Presentation, WithoutADisplayOrACaptureDirectoryItSaysSo) {
   ScratchDirectory cwd;
@@ -445,6 +466,50 @@ TEST(ExitCodes, UnusableOptionIsNamed) {
   const BinaryRun keys = runBinary({"--headless", "--keys", "1:x,oops"});
   EXPECT_EQ(keys.exit_code, 64);
   EXPECT_NE(keys.standard_error.find("oops"), std::string::npos);
+}
+
+// An option that would do nothing is refused with what it needs, and a
+// value that looks like an option is not taken as one.
+TEST(ExitCodes, OptionThatWouldDoNothingIsRefusedWithWhatItNeeds) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"frames a second without a recording",
+       {"--headless", "--record-fps", "30"},
+       "--record-fps needs --record"},
+      {"frame size without a recording",
+       {"--record-size", "640x480"},
+       "--record-size needs --record"},
+      {"full screen without a window",
+       {"--headless", "--fullscreen"},
+       "--fullscreen is for the window"},
+      {"scale without a window", {"--scale", "2", "--headless"}, "--scale is for the window"},
+      {"an option for a directory",
+       {"--capture", "--headless"},
+       "write --capture=--headless if it is the DIR"},
+      {"an option for a file",
+       {"--headless", "--trace", "--keys", "0:Esc"},
+       "write --trace=--keys if it is the FILE"},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory cwd;
+    const BinaryRun run = runBinary(c.args, {"PATH=/usr/bin:/bin"}, cwd.path());
+    EXPECT_EQ(run.exit_code, 64) << c.name;
+    EXPECT_EQ(std::count(run.standard_error.begin(), run.standard_error.end(), '\n'), 1)
+        << c.name << ": " << run.standard_error;
+    EXPECT_NE(run.standard_error.find(c.message), std::string::npos)
+        << c.name << ": " << run.standard_error;
+    EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << c.name << ": nothing is made";
+  }
+  ScratchDirectory cwd;
+  const BinaryRun named = runBinary(
+      {"--headless", "--dir", shippedAsset("").string(), "--keys", "0:Esc", "--capture=--odd"},
+      {"PATH=/usr/bin:/bin"}, cwd.path());
+  EXPECT_EQ(named.exit_code, 0) << named.standard_error;
+  EXPECT_FALSE(framesOf(cwd / "--odd").empty()) << "--capture=--odd names a directory";
 }
 
 TEST(ExitCodes, StandardInputThatCannotBeReadIsRefusedBeforeTheRun) {

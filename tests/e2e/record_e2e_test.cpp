@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,8 +17,10 @@
 #include <vector>
 
 #include "host/outputs/wav_file.hpp"
+#include "support/case_name.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
+#include "support/tiny_file_system.hpp"
 #include "support/x_server.hpp"
 
 namespace morvo::test {
@@ -349,8 +354,8 @@ TEST(Recording, RefusedBeforeTheRunWithAMessageNamingWhatIsMissing) {
   const Case cases[] = {
       {"unknown extension", {"--record", "FILE"}, "melt.avi", "\".avi\""},
       {"no extension", {"--record", "FILE"}, "melt", "without an extension"},
-      {"missing directory", {"--record", "FILE"}, "missing/melt.mkv", "no directory"},
-      {"a directory", {"--record", "FILE"}, "data/shots.mkv", "is a directory"},
+      {"missing directory", {"--record", "FILE"}, "missing/melt.mkv", std::strerror(ENOENT)},
+      {"a directory", {"--record", "FILE"}, "data/shots.mkv", std::strerror(EISDIR)},
       {"odd frame size",
        {"--record", "FILE", "--record-size", "1281x961"},
        "m.mkv",
@@ -373,6 +378,100 @@ TEST(Recording, RefusedBeforeTheRunWithAMessageNamingWhatIsMissing) {
       EXPECT_FALSE(std::filesystem::exists(dir / c.file)) << c.name;
     }
   }
+}
+
+bool traceHas(const std::filesystem::path& trace, const std::string& ev) {
+  const std::vector<uint8_t> text = readFile(trace);
+  const std::string wanted = "\"ev\":\"" + ev + "\"";
+  return std::search(text.begin(), text.end(), wanted.begin(), wanted.end()) != text.end();
+}
+
+// A headless run that records to `video` and waits at the melt's first key
+// check until the test stops it.
+std::vector<std::string> waitingRecordingArgs(const ScratchDirectory& dir,
+                                              const std::filesystem::path& video,
+                                              const std::filesystem::path& trace) {
+  std::vector<std::string> args = headlessArgs(withShippedAssets(dir), dir / "cap", trace);
+  args.insert(args.end(), {"--stdin", "-", "--record", video.string(), "--record-size", "320x240"});
+  return args;
+}
+
+struct EndCase {
+  std::string name;
+  int signal;
+  bool whole;  // the video has its name; else only the partial file is left
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RecordingEnd : public ::testing::TestWithParam<EndCase> {};
+
+// The file is written under a name of its own and takes its name only
+// when whole: a player never meets a broken video under the name asked for.
+TEST_P(RecordingEnd, OnlyAWholeVideoHasTheNameAskedFor) {
+  const EndCase& c = GetParam();
+  ScratchDirectory dir;
+  const std::filesystem::path video = dir / "run.mkv";
+  const std::filesystem::path partial = dir / "run.mkv.part";
+  RunningBinary running(waitingRecordingArgs(dir, video, dir / "trace.jsonl"));
+  ASSERT_TRUE(waitFor([&] { return traceHas(dir / "trace.jsonl", "block"); }))
+      << "the run never waited";
+  EXPECT_FALSE(std::filesystem::exists(video)) << "the video has its name before it is whole";
+  EXPECT_TRUE(std::filesystem::exists(partial));
+  running.signal(c.signal);
+  const BinaryRun run = running.finish();
+  EXPECT_EQ(run.exit_code, 128 + c.signal) << run.standard_error;
+  EXPECT_EQ(std::filesystem::exists(video), c.whole);
+  EXPECT_EQ(std::filesystem::exists(partial), !c.whole);
+  if (c.whole) {
+    std::string errors;
+    const auto streams = probeStreams(video, "-count_frames", dir.path(), &errors);
+    EXPECT_EQ(errors, "");
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_GT(std::stol(streams[0].at("nb_read_frames")), kFps);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recording, RecordingEnd,
+                         ::testing::Values(EndCase{"StoppedBySigterm", SIGTERM, true},
+                                           EndCase{"KilledOutright", SIGKILL, false}),
+                         caseName<EndCase>);
+
+TEST(Recording, OneThatCannotBeWrittenIsRemovedAndAnOlderFileOfItsNameKept) {
+  ScratchDirectory dir;
+  const TinyFileSystem tiny(dir / "tiny");
+  if (!tiny.mounted()) GTEST_SKIP() << "cannot mount a 300 KB tmpfs here: " << tiny.reason();
+  dir.write("tiny/run.mkv", std::string("an older video"));
+  const BinaryRun run = runBinary({"--headless", "--dir", withShippedAssets(dir).string(), "--keys",
+                                   "0:Esc", "--trace", (dir / "trace.jsonl").string(), "--record",
+                                   (dir / "tiny/run.mkv").string()});
+  EXPECT_EQ(run.exit_code, 74) << run.standard_error;
+  EXPECT_NE(
+      run.standard_error.find("No space left on device; the recording stops, its file removed"),
+      std::string::npos)
+      << run.standard_error;
+  EXPECT_EQ(readFile(dir / "tiny/run.mkv"), bytesIn("an older video"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "tiny/run.mkv.part"));
+}
+
+TEST(Recording, OneThatAnotherRunningMorvoWritesIsRefused) {
+  ScratchDirectory dir;
+  const std::filesystem::path video = dir / "run.mkv";
+  RunningBinary first(waitingRecordingArgs(dir, video, dir / "first.jsonl"));
+  ASSERT_TRUE(waitFor([&] { return traceHas(dir / "first.jsonl", "block"); }))
+      << "the run never waited";
+  const BinaryRun second = runBinary({"--headless", "--dir", (dir / "data").string(), "--keys",
+                                      "0:Esc", "--record", video.string()});
+  EXPECT_EQ(second.exit_code, 64);
+  EXPECT_NE(second.standard_error.find("another running morvo"), std::string::npos)
+      << second.standard_error;
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.finish().exit_code, 128 + SIGTERM);
+  std::string errors;
+  EXPECT_EQ(probeStreams(video, "-count_frames", dir.path(), &errors).size(), 2u);
+  EXPECT_EQ(errors, "");
 }
 
 }  // namespace

@@ -131,6 +131,18 @@ std::string RunningBinary::readLineThenClose() {
   return line;
 }
 
+void RunningBinary::closeStandardError() {
+  close(error_);
+  error_ = -1;
+}
+
+bool RunningBinary::waitsForAFifo() const {
+  std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where == "wait_for_partner";
+}
+
 BinaryRun RunningBinary::finish() {
   BinaryRun run = collect(pid_, output_, error_);
   pid_ = -1;

@@ -38,9 +38,15 @@ class RunningBinary {
   RunningBinary& operator=(const RunningBinary&) = delete;
 
   void signal(int signal_number) const;
+  pid_t pid() const { return pid_; }
   // Reads one line of the run's standard output, then stops reading it for
   // good: the run's next write there meets a broken pipe.
   std::string readLineThenClose();
+  // Stops reading the run's standard error for good, as a pipeline whose
+  // reader ended does.
+  void closeStandardError();
+  // Whether the run waits in an open of a FIFO for its other end.
+  bool waitsForAFifo() const;
   // Waits for the run to end; its standard input stays open until then.
   BinaryRun finish();
 

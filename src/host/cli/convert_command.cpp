@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <system_error>
 
+#include "host/cli/exit_status.hpp"
+#include "host/cli/whole_file.hpp"
 #include "host/convert/acceptance.hpp"
 #include "host/convert/gif87_writer.hpp"
 #include "host/convert/picture_conversion.hpp"
 #include "host/convert/screen_fit.hpp"
 #include "host/convert/sound_conversion.hpp"
-#include "host/cli/exit_status.hpp"
-#include "host/cli/whole_file.hpp"
 
 namespace morvo::host {
 

@@ -16,10 +16,12 @@ std::string exitStatusText() {
          "  2      it ended with a run-time error report\n"
          "  64     an option cannot be used, or an output would overwrite a file it reads\n"
          "  69     the display was lost\n"
+         "  71     the host ran out of memory or threads; the outputs were finished as\n"
+         "         far as they could be\n"
          "  74     the run ended well, but an output (trace, capture, recording) could\n"
          "         not be written; the run went on without it\n"
-         "  128+N  stopped by signal N (SIGHUP 129, SIGINT 130, SIGPIPE 141, SIGTERM 143),\n"
-         "         every output finished\n";
+         "  128+N  stopped by signal N (SIGHUP 129, SIGINT 130, SIGTERM 143, or SIGPIPE\n"
+         "         141 when nobody reads the trace's pipe), every output finished\n";
 }
 
 }  // namespace morvo::host

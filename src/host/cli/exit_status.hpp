@@ -11,6 +11,8 @@ namespace morvo::host {
 inline constexpr int kUsageExitCode = 64;
 // The window's display went away during the run.
 inline constexpr int kDisplayLostExitCode = 69;
+// The host ran out of memory or threads.
+inline constexpr int kOutOfResourcesExitCode = 71;
 // An output (trace, capture, recording) could not be written.
 inline constexpr int kOutputFailedExitCode = 74;
 // A run stopped by signal N exits with this plus N.

@@ -1,7 +1,10 @@
 #include "host/cli/launcher.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -12,11 +15,13 @@
 #include "host/cli/exit_status.hpp"
 #include "host/cli/machine_setup.hpp"
 #include "host/cli/options.hpp"
+#include "host/cli/path_checks.hpp"
 #include "host/cli/stop_signals.hpp"
 #include "host/outputs/capture_directory.hpp"
 #include "host/outputs/capture_recorder.hpp"
 #include "host/outputs/headless_host.hpp"
 #include "host/outputs/output_paths.hpp"
+#include "host/outputs/recording.hpp"
 #include "host/outputs/trace_writer.hpp"
 #include "host/session/run_settings.hpp"
 #include "host/session/session.hpp"
@@ -59,10 +64,15 @@ struct Sinks {
   bool captureFailed() const { return capture && capture->failed(); }
 };
 
-// Registers the files a capture into `directory` writes; false (with the
-// reason) when one of them is a file the run reads or writes already.
+// Registers the files a capture into `directory` writes, and the directory
+// itself; false (with the reason) when one of them is a file the run reads
+// or writes already.
 bool addCaptureOutputs(OutputPaths& paths, const std::string& what,
                        const std::filesystem::path& directory, std::string& error) {
+  if (!paths.addOutputDirectory(what, directory, false, error) ||
+      !paths.addOutputDirectory(what, directory / "frames", true, error)) {
+    return false;
+  }
   for (const std::filesystem::path& file : CaptureDirectory::filesIn(directory)) {
     if (!paths.addOutput(what, file, error)) return false;
   }
@@ -70,7 +80,8 @@ bool addCaptureOutputs(OutputPaths& paths, const std::string& what,
 }
 
 // Gathers the files the run reads and writes; false (with the reason) when
-// an output is one of the files read or written already.
+// one cannot be read or written, or an output is one of the files read or
+// written already.
 bool checkOutputPaths(const HostOptions& options, const std::filesystem::path& current_directory,
                       OutputPaths& paths, std::string& error) {
   paths.addInput("the sound", current_directory / app::kSoundFile);
@@ -78,21 +89,52 @@ bool checkOutputPaths(const HostOptions& options, const std::filesystem::path& c
   if (options.stdin_file == "-") {
     paths.addStandardInput("--stdin");
   } else if (!options.stdin_file.empty()) {
+    if (const std::string reason = whyUnreadable(options.stdin_file); !reason.empty()) {
+      error = "--stdin: cannot read " + options.stdin_file + ": " + reason;
+      return false;
+    }
     paths.addInput("--stdin", options.stdin_file);
   }
-  if (!options.trace_file.empty() && !paths.addOutput("--trace", options.trace_file, error)) {
-    return false;
+  if (!options.replay_file.empty()) {
+    if (const std::string reason = whyUnreadable(options.replay_file); !reason.empty()) {
+      error = "--replay: cannot read " + options.replay_file + ": " + reason;
+      return false;
+    }
+    paths.addInput("--replay", options.replay_file);
   }
-  if (!options.capture_dir.empty() &&
-      !addCaptureOutputs(paths, "--capture", options.capture_dir, error)) {
-    return false;
+  if (!options.trace_file.empty()) {
+    if (options.trace_file != "-") {
+      if (const std::string reason = whyUnwritable(options.trace_file); !reason.empty()) {
+        error = "--trace: cannot write " + options.trace_file + ": " + reason;
+        return false;
+      }
+    }
+    if (!paths.addOutput("--trace", options.trace_file, error)) return false;
   }
-  if (!options.replay_file.empty()) paths.addInput("--replay", options.replay_file);
-  if (!options.save_run_file.empty() &&
-      !paths.addOutput("--save-run", options.save_run_file, error)) {
-    return false;
+  if (!options.capture_dir.empty()) {
+    if (const std::string reason = whyNoDirectory(options.capture_dir); !reason.empty()) {
+      error = "--capture: cannot write to " + options.capture_dir + ": " + reason;
+      return false;
+    }
+    if (!addCaptureOutputs(paths, "--capture", options.capture_dir, error)) return false;
   }
-  return options.record.file.empty() || paths.addOutput("--record", options.record.file, error);
+  if (!options.save_run_file.empty()) {
+    if (const std::string reason = whyUnwritable(options.save_run_file); !reason.empty()) {
+      error = "--save-run: cannot write " + options.save_run_file + ": " + reason;
+      return false;
+    }
+    if (!paths.addOutput("--save-run", options.save_run_file, error)) return false;
+  }
+  return options.record.file.empty() ||
+         (paths.addOutput("--record", options.record.file, error) &&
+          paths.addOutput("--record", partialRecordingPath(options.record.file), error));
+}
+
+// A stop signal that came while an open waited (a FIFO with nobody at its
+// other end): the run ends before it began, as a command stopped there
+// would, with nothing written.
+int stoppedBeforeTheRun() {
+  return kSignalExitBase + caughtStopSignal();
 }
 
 // The capture the no-window fallback writes where the person can find what
@@ -196,32 +238,51 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
   if (options.until_ns && *options.until_ns <= options.seek_ns && options.seek_ns > 0) {
     return usageError("--until: the run would end before the view starts at --seek");
   }
+  // Then every file is opened, the input first, and each output in a way
+  // that a refusal of a later one undoes: the trace is emptied, and the
+  // capture directory made, only once all the others are open.
   Session session(sessionSettings(options, *config, replay));
   if (!options.stdin_file.empty() &&
       !session.machine().standardInput().redirectFrom(options.stdin_file)) {
-    return usageError("--stdin: cannot read " + options.stdin_file);
+    const int reason = errno;
+    if (caughtStopSignal() != 0) return stoppedBeforeTheRun();
+    return usageError("--stdin: cannot read " + options.stdin_file + ": " + std::strerror(reason));
+  }
+  TraceWriter trace;
+  if (!options.trace_file.empty() && !trace.prepare(options.trace_file)) {
+    if (caughtStopSignal() != 0) return stoppedBeforeTheRun();
+    return usageError("--trace: cannot write " + options.trace_file + ": " +
+                      trace.file().failure());
+  }
+  std::unique_ptr<RecordingFile> recording_file;
+  if (recording) {
+    recording_file = recorder.open(options.record, error);
+    if (!recording_file) {
+      if (caughtStopSignal() != 0) return stoppedBeforeTheRun();
+      return usageError("--record: " + error);
+    }
   }
   std::optional<CaptureDirectory> capture;
   if (!options.capture_dir.empty()) {
     capture = CaptureDirectory::claim(options.capture_dir, error);
     if (!capture) return usageError("--capture: " + error);
   }
-  // The trace is opened last: opening it empties it.
-  TraceWriter trace;
   if (!options.trace_file.empty()) {
-    if (!trace.open(options.trace_file))
-      return usageError("--trace: cannot write " + options.trace_file);
+    // The trace's own pipe, closed, ends the run as SIGPIPE ends a command
+    // in a pipeline.
+    trace.onBrokenPipe([] { stopAsSignal(SIGPIPE); });
+    trace.begin();
     session.setTrace(&trace);
   }
   std::unique_ptr<LiveHost> window = chooseWindow(options, openWindow, capture, paths);
   Sinks sinks;
-  if (capture)
+  if (capture) {
     sinks.capture = std::make_unique<CaptureRecorder>(std::move(*capture), sinks.nothing);
-  if (recording) {
+  }
+  if (recording_file) {
     RecordRun run = recordRun(options, !window);
     run.start_ns = options.seek_ns;
-    sinks.recording = recorder.start(run, sinks.outermost(), error);
-    if (!sinks.recording) return usageError("--record: " + error);
+    sinks.recording = recorder.attach(std::move(recording_file), run, sinks.outermost());
   }
   session.setSinks(&sinks.outermost());
   session.setHooks({.stop_requested = []() -> std::optional<machine::HostQuit::Cause> {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/cli/data_directory.hpp"
+#include "host/cli/path_checks.hpp"
 #include "machine/dos_environment.hpp"
 
 namespace morvo::host {
@@ -48,8 +49,9 @@ std::optional<machine::MachineConfig> machineConfig(const HostOptions& options, 
   } else {
     config.current_directory = options.dir;
   }
-  if (!std::filesystem::is_directory(config.current_directory, ec)) {
-    error = "--dir: not a directory: " + config.current_directory.string();
+  if (const std::string reason = whyUnreadableDirectory(config.current_directory);
+      !reason.empty()) {
+    error = "--dir: cannot read " + config.current_directory.string() + ": " + reason;
     return std::nullopt;
   }
   config.environment =

@@ -196,8 +196,8 @@ const std::vector<Option>& optionTable() {
        setFlag(&HostOptions::headless, true)},
       {"--capture", "DIR", "write DIR/frames/*.png and DIR/audio.wav", "none",
        setPath(&HostOptions::capture_dir, "expected a directory")},
-      {"--trace", "FILE", "write the event trace (JSON Lines) to FILE", "none",
-       setPath(&HostOptions::trace_file, "expected a file name")},
+      {"--trace", "FILE", "write the event trace (JSON Lines) to FILE (- for the standard output)",
+       "none", setPath(&HostOptions::trace_file, "expected a file name")},
       {"--keys", "SCRIPT", "keys typed at emulated times, e.g. 7.5:x,30:Esc,41.2:Enter", "none",
        [](HostOptions& o, const std::string& v) -> std::string {
          std::string error;
@@ -241,12 +241,14 @@ const std::vector<Option>& optionTable() {
          return "";
        }},
       {"--record-fps", "N",
-       "frames a second of the video (1 to " + std::to_string(kMostFramesASecond) + ")", "60",
+       "frames a second of the video (1 to " + std::to_string(kMostFramesASecond) +
+           "; with --record)",
+       "60",
        [](HostOptions& o, const std::string& v) {
          return setWholeNumber(o.record.fps, v, 1, kMostFramesASecond);
        }},
-      {"--record-size", "WxH", "frame size of the video, 4:3 with even sides", "1280x960",
-       setRecordSize},
+      {"--record-size", "WxH", "frame size of the video, 4:3 with even sides (with --record)",
+       "1280x960", setRecordSize},
       {"--seek", "T",
        "start the view (window, capture, recording) at emulated second T; the run up to it is "
        "computed free",
@@ -279,7 +281,10 @@ std::string rules() {
          "\n"
          "The window opens at the largest N x 640x480, N whole, that fits the usable\n"
          "desktop with its frame, or at the largest 4:3 size that fits when 640x480\n"
-         "does not. A --scale larger than fits is reduced to what fits.";
+         "does not. A --scale larger than fits is reduced to what fits.\n"
+         "\n"
+         "A value that looks like an option (-x, --x) is written --name=VALUE,\n"
+         "e.g. --capture=--odd; alone it is taken for the next option.";
 }
 
 std::string shown(const std::string& value) {
@@ -370,6 +375,52 @@ const Option* optionNamedIn(const std::string& message) {
   return nullptr;
 }
 
+// An option that does something only beside another one (or without one)
+// is refused without it, so that it never does nothing in silence.
+struct Need {
+  const char* option;
+  const char* needs;  // the rest of the message
+  bool (*met)(const HostOptions& options);
+};
+
+bool recording(const HostOptions& o) {
+  return !o.record.file.empty();
+}
+
+bool windowed(const HostOptions& o) {
+  return !o.headless;
+}
+
+constexpr Need kNeeds[] = {
+    {"--record-fps", "needs --record", recording},
+    {"--record-size", "needs --record", recording},
+    {"--fullscreen", "is for the window and cannot be used with --headless", windowed},
+    {"--scale", "is for the window and cannot be used with --headless", windowed},
+};
+
+// A value that looks like an option (a dash, then a letter or a dash) is
+// taken for a forgotten value followed by the next option, unless it is
+// written --name=VALUE. "-" alone is the standard input or output, and a
+// negative number is a number.
+bool looksLikeAnOption(const std::string& text) {
+  return text.size() >= 2 && text[0] == '-' &&
+         (text[1] == '-' || std::isalpha(static_cast<unsigned char>(text[1])));
+}
+
+std::string valueLikeAnOption(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    const std::string& next = args[i + 1];
+    if (args[i].rfind("--", 0) != 0 || !looksLikeAnOption(next)) continue;
+    for (const Option& option : optionTable()) {
+      if (!option.argument || option.longName() != args[i]) continue;
+      return "option " + args[i] + " needs " + option.argument + ", and " + next +
+             " looks like an option; write " + args[i] + "=" + next + " if it is the " +
+             option.argument;
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 std::optional<double> parseTimeOfDay(const std::string& text) {
@@ -417,6 +468,8 @@ std::optional<HostOptions> parseOptions(const std::vector<std::string>& args, st
       return std::nullopt;
     }
   }
+  error = valueLikeAnOption(args);
+  if (!error.empty()) return std::nullopt;
   HostOptions options;
   const auto app = buildApp(options);
   // CLI11 takes the arguments last first.
@@ -445,6 +498,12 @@ std::optional<HostOptions> parseOptions(const std::vector<std::string>& args, st
   if (const std::vector<std::string> extras = app->remaining(); !extras.empty()) {
     error = unknownOption(extras.front());
     return std::nullopt;
+  }
+  for (const Need& need : kNeeds) {
+    if (app->count(need.option) > 0 && !need.met(options)) {
+      error = std::string(need.option) + " " + need.needs;
+      return std::nullopt;
+    }
   }
   return options;
 }

@@ -20,13 +20,18 @@ void catchStopSignals() {
   action.sa_handler = noteSignal;
   sigfillset(&action.sa_mask);
   action.sa_flags = 0;
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     sigaction(signal_number, &action, nullptr);
   }
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 int caughtStopSignal() {
   return caught_signal;
+}
+
+void stopAsSignal(int signal_number) {
+  noteSignal(signal_number);
 }
 
 std::string signalName(int signal_number) {

@@ -14,6 +14,24 @@ namespace {
 
 constexpr const char* kLockFileName = "morvo.lock";
 
+std::string busy(const std::filesystem::path& directory) {
+  return directory.string() +
+         " is being written by another running morvo; wait for it to end or capture into "
+         "another directory";
+}
+
+// Empty when `frames` is missing or empty, else why it cannot be used.
+std::string whyNotEmpty(const std::filesystem::path& frames) {
+  std::error_code ec;
+  if (!std::filesystem::exists(frames, ec)) return "";
+  const bool empty = std::filesystem::is_empty(frames, ec);
+  if (ec) return "cannot read " + frames.string() + ": " + ec.message();
+  return empty ? ""
+               : frames.string() +
+                     " already holds frames; move or remove them, or capture into another "
+                     "directory";
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> CaptureDirectory::filesIn(
@@ -24,13 +42,29 @@ std::vector<std::filesystem::path> CaptureDirectory::filesIn(
 std::optional<CaptureDirectory> CaptureDirectory::claim(const std::filesystem::path& directory,
                                                         std::string& error) {
   const std::filesystem::path frames = directory / "frames";
+  const std::filesystem::path lock_path = directory / kLockFileName;
+  // A directory that cannot be used is refused before anything is made in
+  // it.
+  if (const int held = ::open(lock_path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW); held >= 0) {
+    const bool taken = ::flock(held, LOCK_EX | LOCK_NB) != 0;
+    ::close(held);
+    if (taken) {
+      error = busy(directory);
+      return std::nullopt;
+    }
+  }
+  error = whyNotEmpty(frames);
+  if (!error.empty()) return std::nullopt;
+
   std::error_code ec;
   std::filesystem::create_directories(frames, ec);
-  if (ec || !std::filesystem::is_directory(frames, ec)) {
-    error = "cannot write to " + directory.string();
+  if (!ec && !std::filesystem::is_directory(frames, ec) && !ec) {
+    ec = std::make_error_code(std::errc::not_a_directory);
+  }
+  if (ec) {
+    error = "cannot write to " + directory.string() + ": " + ec.message();
     return std::nullopt;
   }
-  const std::filesystem::path lock_path = directory / kLockFileName;
   const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (lock < 0) {
     error = "cannot write " + lock_path.string() + ": " + std::strerror(errno);
@@ -38,21 +72,12 @@ std::optional<CaptureDirectory> CaptureDirectory::claim(const std::filesystem::p
   }
   CaptureDirectory claimed(directory, lock);
   if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-    error = directory.string() +
-            " is being written by another running morvo; wait for it to end or capture "
-            "into another directory";
+    error = busy(directory);
     return std::nullopt;
   }
-  const bool empty = std::filesystem::is_empty(frames, ec);
-  if (ec) {
-    error = "cannot read " + frames.string();
-    return std::nullopt;
-  }
-  if (!empty) {
-    error = frames.string() +
-            " already holds frames; move or remove them, or capture into another directory";
-    return std::nullopt;
-  }
+  // Another run may have come and gone since the look above.
+  error = whyNotEmpty(frames);
+  if (!error.empty()) return std::nullopt;
   return claimed;
 }
 

@@ -1,6 +1,7 @@
 #include "host/outputs/capture_recorder.hpp"
 
 #include <algorithm>
+#include <new>
 
 #include "host/outputs/wav_file.hpp"
 #include "machine/machine.hpp"
@@ -11,7 +12,12 @@ CaptureRecorder::CaptureRecorder(CaptureDirectory directory, machine::Frontend& 
     : FrontendWrapper(inner), directory_(std::move(directory)) {}
 
 CaptureRecorder::~CaptureRecorder() {
-  finish();
+  // Without memory the capture still keeps what reached its files.
+  try {
+    finish();
+  } catch (const std::bad_alloc&) {
+    closeWav();
+  }
 }
 
 void CaptureRecorder::refresh(machine::Machine& machine) {
@@ -42,6 +48,9 @@ bool CaptureRecorder::failed() {
 bool CaptureRecorder::checkFrames() {
   if (failed_) return true;
   if (const std::optional<FrameWriter::Failure> failure = frames_.failure()) {
+    // A worker that found no memory is the whole run's shortage, not the
+    // capture's own: it ends the run as any other.
+    if (failure->out_of_memory) throw std::bad_alloc();
     fail(failure->file, failure->reason);
   }
   return failed_;
@@ -95,8 +104,12 @@ void CaptureRecorder::writeAudio(const uint8_t* bytes, std::size_t count, uint32
 void CaptureRecorder::sync() {
   frames_.drain();
   if (checkFrames() || !wav_.isOpen()) return;
+  // The header counts the pad byte of an odd-sized data chunk, so the pad
+  // is put on the file first, just past the samples: the next samples
+  // written take its place.
   const auto h = wavHeader({wav_rate_hz_, wav_channels_}, static_cast<uint32_t>(wav_bytes_));
-  if (!wav_.writeAt(0, h.data(), h.size())) fail(wav_.path(), wav_.failure());
+  const bool padded = wav_bytes_ % 2 == 0 || wav_.writeAt(kWavHeaderBytes + wav_bytes_, "", 1);
+  if (!padded || !wav_.writeAt(0, h.data(), h.size())) fail(wav_.path(), wav_.failure());
 }
 
 void CaptureRecorder::fail(const std::filesystem::path& file, const std::string& reason) {

@@ -1,6 +1,8 @@
 #include "host/outputs/frame_writer.hpp"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 #include "host/outputs/png_writer.hpp"
 
@@ -21,7 +23,12 @@ FrameWriter::FrameWriter() {
   const unsigned workers = workerCount();
   most_waiting_ = 2 * static_cast<std::size_t>(workers);
   workers_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+  // A host short of threads (or of memory for their stacks) gets what it
+  // can: fewer workers, or none.
+  try {
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 FrameWriter::~FrameWriter() {
@@ -35,6 +42,10 @@ FrameWriter::~FrameWriter() {
 
 void FrameWriter::write(std::filesystem::path file, std::shared_ptr<const std::vector<uint8_t>> rgb,
                         int width, int height) {
+  if (workers_.empty()) {
+    writeHere(file, *rgb, width, height);
+    return;
+  }
   std::unique_lock lock(mutex_);
   job_done_.wait(lock, [&] { return handed_over_ - next_to_write_ < most_waiting_; });
   jobs_.push_back({handed_over_++, std::move(file), std::move(rgb), width, height});
@@ -65,13 +76,21 @@ void FrameWriter::work() {
     const bool skip = failure_.has_value();
     lock.unlock();
     std::string error;
-    const bool encoded = !skip && encodePng(*job.rgb, job.width, job.height, png, error);
+    bool encoded = false;
+    try {
+      encoded = !skip && encodePng(*job.rgb, job.width, job.height, png, error);
+    } catch (const std::bad_alloc&) {
+      // Nothing here may ask for memory: the file's name is moved, not copied.
+      lock.lock();
+      if (!failure_) failure_ = Failure{.file = std::move(job.file), .out_of_memory = true};
+      lock.unlock();
+    }
     job.rgb.reset();
     finishJob(job, encoded, png, error);
   }
 }
 
-void FrameWriter::finishJob(const Job& job, bool encoded, const std::vector<uint8_t>& png,
+void FrameWriter::finishJob(Job& job, bool encoded, const std::vector<uint8_t>& png,
                             std::string& error) {
   std::unique_lock lock(mutex_);
   job_done_.wait(lock, [&] { return next_to_write_ == job.number; });
@@ -79,13 +98,31 @@ void FrameWriter::finishJob(const Job& job, bool encoded, const std::vector<uint
   // outside the lock and the others can go on compressing.
   if (!failure_) {
     lock.unlock();
-    const bool written = encoded && writePngFile(job.file, png, error);
+    bool written = false;
+    bool out_of_memory = false;
+    try {
+      written = encoded && writePngFile(job.file, png, error);
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+    }
     lock.lock();
-    if (!written) failure_ = Failure{job.file, error};
+    if (!written && !failure_)
+      failure_ = Failure{std::move(job.file), std::move(error), out_of_memory};
   }
   ++next_to_write_;
   lock.unlock();
   job_done_.notify_all();
+}
+
+void FrameWriter::writeHere(const std::filesystem::path& file, const std::vector<uint8_t>& rgb,
+                            int width, int height) {
+  if (failure_) return;
+  std::vector<uint8_t> png;
+  std::string error;
+  if (!encodePng(rgb, width, height, png, error) || !writePngFile(file, png, error)) {
+    const std::lock_guard lock(mutex_);
+    failure_ = Failure{file, error};
+  }
 }
 
 }  // namespace morvo::host

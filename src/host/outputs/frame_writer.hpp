@@ -14,14 +14,17 @@
 namespace morvo::host {
 
 // Writes pictures as PNG files on worker threads, so that the run does not
-// wait for their compression. The files are written one after another in
-// the order they were handed over; at the first one that cannot be
-// written, none handed over after it is written.
+// wait for their compression; where no worker thread can be started, on
+// the caller's thread as it hands them over. The files are written one
+// after another in the order they were handed over; at the first one that
+// cannot be written, none handed over after it is written.
 class FrameWriter {
  public:
   struct Failure {
     std::filesystem::path file;
     std::string reason;
+    // A worker found no memory for the picture.
+    bool out_of_memory = false;
   };
 
   FrameWriter();
@@ -50,7 +53,10 @@ class FrameWriter {
   };
 
   void work();
-  void finishJob(const Job& job, bool encoded, const std::vector<uint8_t>& png, std::string& error);
+  void finishJob(Job& job, bool encoded, const std::vector<uint8_t>& png, std::string& error);
+  // Writes a picture on the caller's thread, with no worker to hand it to.
+  void writeHere(const std::filesystem::path& file, const std::vector<uint8_t>& rgb, int width,
+                 int height);
 
   mutable std::mutex mutex_;
   std::condition_variable job_ready_;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace morvo::host {
 
@@ -17,15 +18,54 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 }  // namespace
 
 OutputFile::~OutputFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_ >= 0 && owned_) ::close(descriptor_);
 }
 
 bool OutputFile::open(const std::filesystem::path& path) {
   path_ = path;
+  // The buffer first: without memory for it no file is made.
+  buffer_.reserve(kBufferBytes);
   descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor_ < 0) return fail(errno);
-  buffer_.reserve(kBufferBytes);
   return true;
+}
+
+bool OutputFile::prepare(const std::filesystem::path& path) {
+  path_ = path;
+  buffer_.reserve(kBufferBytes);
+  if (path == "-") {
+    descriptor_ = STDOUT_FILENO;
+    owned_ = false;
+  } else {
+    // The name to remove is known before the file is made.
+    struct stat info {};
+    std::error_code ec;
+    if (::stat(path.c_str(), &info) != 0) made_ = std::filesystem::absolute(path, ec);
+    descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor_ < 0) {
+      made_.clear();
+      return fail(errno);
+    }
+  }
+  return true;
+}
+
+bool OutputFile::begin() {
+  made_.clear();
+  struct stat info {};
+  if (descriptor_ < 0 || !owned_ || ::fstat(descriptor_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return true;
+  }
+  return ::ftruncate(descriptor_, 0) == 0 || fail(errno);
+}
+
+void OutputFile::discard() {
+  if (descriptor_ >= 0 && owned_) ::close(descriptor_);
+  descriptor_ = -1;
+  buffer_.clear();
+  std::error_code ignored;
+  if (!made_.empty()) std::filesystem::remove(made_, ignored);
+  made_.clear();
 }
 
 bool OutputFile::fail(int error_number) {
@@ -94,7 +134,7 @@ bool OutputFile::rewind() {
 bool OutputFile::close() {
   if (descriptor_ < 0) return !failed();
   flush();
-  if (::close(descriptor_) != 0) fail(errno);
+  if (owned_ && ::close(descriptor_) != 0) fail(errno);
   descriptor_ = -1;
   return !failed();
 }

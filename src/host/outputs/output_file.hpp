@@ -22,11 +22,22 @@ class OutputFile {
   // Opens `path` for writing, emptied; false (with the reason kept) when it
   // cannot be opened.
   bool open(const std::filesystem::path& path);
+  // Opens `path` for writing and leaves it as it is, so that a run refused
+  // later changes nothing: a file that exists is emptied by begin(), one
+  // that does not is made, and removed again by discard(). "-" is the
+  // standard output. A FIFO waits here for its reader.
+  bool prepare(const std::filesystem::path& path);
+  // Empties the file that prepare() opened; false when that failed.
+  bool begin();
+  // Closes the file that prepare() opened, and removes it if it made it.
+  void discard();
   bool isOpen() const { return descriptor_ >= 0; }
   bool failed() const { return !failure_.empty(); }
   const std::string& failure() const { return failure_; }
   // The failure was a write into a pipe that nobody reads any more.
   bool brokenPipe() const { return failure_errno_ == EPIPE; }
+  // The open was cut short by a signal (a FIFO that waited for its reader).
+  bool interrupted() const { return failure_errno_ == EINTR; }
   const std::filesystem::path& path() const { return path_; }
 
   // Buffers `count` bytes; false once the file has failed.
@@ -48,7 +59,11 @@ class OutputFile {
   bool fail(int error_number);
 
   int descriptor_ = -1;
+  // The standard output is written, never closed.
+  bool owned_ = true;
   std::filesystem::path path_;
+  // The file prepare() made, to remove on discard().
+  std::filesystem::path made_;
   std::vector<uint8_t> buffer_;
   uint64_t written_ = 0;
   std::string failure_;

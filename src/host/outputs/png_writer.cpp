@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "host/outputs/output_file.hpp"
 
@@ -64,10 +65,7 @@ bool encodePng(const std::vector<uint8_t>& rgb, int width, int height, std::vect
     return false;
   }
   libdeflate_compressor* deflate = compressor();
-  if (!deflate) {
-    error = "no memory to compress the picture";
-    return false;
-  }
+  if (!deflate) throw std::bad_alloc();
   // Every row starts with its filter type, none: flat screens need none.
   const auto row_bytes = static_cast<size_t>(width) * 3;
   const auto rows = static_cast<size_t>(height);
@@ -106,10 +104,16 @@ bool writePngFile(const std::filesystem::path& path, const std::vector<uint8_t>&
     error = file.failure();
     return false;
   }
-  file.write(png.data(), png.size());
+  std::error_code ignored;
+  try {
+    file.write(png.data(), png.size());
+  } catch (const std::bad_alloc&) {
+    file.close();
+    std::filesystem::remove(path, ignored);
+    throw;
+  }
   if (file.close()) return true;
   error = file.failure();
-  std::error_code ignored;
   std::filesystem::remove(path, ignored);
   return false;
 }

@@ -8,8 +8,9 @@
 namespace morvo::host {
 
 // Encodes 8-bit RGB pixels, row by row, as the bytes of a PNG file. On
-// failure, returns false with the reason in `error`. Safe to call from
-// several threads at once.
+// failure, returns false with the reason in `error`; throws std::bad_alloc
+// when there is no memory for it, as everything else does. Safe to call
+// from several threads at once.
 bool encodePng(const std::vector<uint8_t>& rgb, int width, int height, std::vector<uint8_t>& png,
                std::string& error);
 

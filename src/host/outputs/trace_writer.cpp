@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <new>
 
 namespace morvo::host {
 
@@ -23,17 +24,33 @@ std::string exactFloat(float value) {
 }  // namespace
 
 TraceWriter::~TraceWriter() {
-  close();
+  if (begun_) {
+    close();
+  } else {
+    file_.discard();
+  }
 }
 
 bool TraceWriter::open(const std::string& path) {
-  return file_.open(path);
+  if (!prepare(path)) return false;
+  begin();
+  return !failed();
+}
+
+bool TraceWriter::prepare(const std::string& path) {
+  return file_.prepare(path);
+}
+
+void TraceWriter::begin() {
+  begun_ = true;
+  check(file_.begin());
 }
 
 void TraceWriter::check(bool written) {
   if (written || reported_) return;
   reported_ = true;
   reportOutputFailure("trace", file_);
+  if (file_.brokenPipe() && on_broken_pipe_) on_broken_pipe_();
 }
 
 void TraceWriter::sync() {
@@ -51,7 +68,11 @@ bool TraceWriter::rewind() {
 
 void TraceWriter::close() {
   if (!file_.isOpen()) return;
-  flushPendingIn();
+  try {
+    flushPendingIn();
+  } catch (const std::bad_alloc&) {
+    in_pending_ = false;
+  }
   check(file_.close());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/outputs/output_file.hpp"
@@ -17,16 +18,30 @@ class TraceWriter : public machine::TraceSink {
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
 
+  // Opens the trace's file ("-" for the standard output), emptied; false
+  // when it cannot be opened (the reason in file()).
   bool open(const std::string& path);
+  // The same in two steps, so that a run refused in between changes
+  // nothing: prepare() opens the file and leaves it as it is, begin()
+  // empties it. A trace prepared and never begun is closed unwritten, and
+  // removed when prepare() made it.
+  bool prepare(const std::string& path);
+  void begin();
+  // Called once when the trace's file is a pipe that nobody reads any
+  // more: the host ends the run then, as a command in a pipeline ends.
+  void onBrokenPipe(std::function<void()> broken) { on_broken_pipe_ = std::move(broken); }
   // Writes out what is buffered, so that a run killed outright leaves the
   // trace whole up to here.
   void sync();
+  // Writes out what is buffered and closes the file. Without the memory to
+  // write a pending line, the trace ends with the line before it.
   void close();
   // Begins the trace again for a run that starts again from power-on;
   // false when the trace cannot be rewritten (it goes to a pipe).
   bool rewind();
   // True once a write or the close failed.
   bool failed() const { return file_.failed(); }
+  const OutputFile& file() const { return file_; }
 
   void start(machine::Nanoseconds t, const std::string& time_of_day) override;
   void mode(machine::Nanoseconds t, uint8_t mode) override;
@@ -55,6 +70,8 @@ class TraceWriter : public machine::TraceSink {
   void check(bool written);
 
   OutputFile file_;
+  bool begun_ = false;
+  std::function<void()> on_broken_pipe_;
   bool reported_ = false;
   bool in_pending_ = false;
   machine::Nanoseconds in_t_ = 0;

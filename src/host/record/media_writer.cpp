@@ -268,9 +268,9 @@ MediaWriter::MediaWriter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 MediaWriter::~MediaWriter() = default;
 
-std::unique_ptr<MediaWriter> MediaWriter::open(const std::filesystem::path& file,
-                                               const RecordFormat& format, VideoShape shape,
-                                               std::string& error) {
+std::unique_ptr<MediaWriter> MediaWriter::create(const std::filesystem::path& file,
+                                                 const RecordFormat& format, VideoShape shape,
+                                                 std::string& error) {
   auto impl = std::make_unique<Impl>();
   impl->format = format;
   impl->shape = shape;
@@ -284,12 +284,19 @@ std::unique_ptr<MediaWriter> MediaWriter::open(const std::filesystem::path& file
     error = impl->error;
     return nullptr;
   }
-  const int opened = avio_open(&impl->output->pb, file.c_str(), AVIO_FLAG_WRITE);
-  if (opened < 0) {
-    error = "cannot write " + file.string() + ": " + errorText(opened);
-    return nullptr;
-  }
   return std::unique_ptr<MediaWriter>(new MediaWriter(std::move(impl)));
+}
+
+bool MediaWriter::openFile() {
+  Impl& w = *impl_;
+  const int opened = avio_open(&w.output->pb, w.output->url, AVIO_FLAG_WRITE);
+  if (opened < 0) return w.fail(std::string("cannot write ") + w.output->url, opened);
+  if (w.format.needs_seeking && !(w.output->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
+    return w.fail(std::string("cannot write ") + w.format.extension + " files into " +
+                      w.output->url + ", which cannot seek; use .mkv or .webm",
+                  0);
+  }
+  return true;
 }
 
 bool MediaWriter::startAudio(uint32_t rate_hz, int channels) {

@@ -22,11 +22,15 @@ struct VideoShape {
 // format is known waits, encoded, until it is.
 class MediaWriter {
  public:
-  // Opens `file` and the video encoder; nothing, with the reason in
-  // `error`, when either fails.
-  static std::unique_ptr<MediaWriter> open(const std::filesystem::path& file,
-                                           const RecordFormat& format, VideoShape shape,
-                                           std::string& error);
+  // Sets up a video for `file` and opens its video encoder, before the
+  // file is made; nothing, with the reason in `error`, when that fails.
+  static std::unique_ptr<MediaWriter> create(const std::filesystem::path& file,
+                                             const RecordFormat& format, VideoShape shape,
+                                             std::string& error);
+  // Opens the file (a FIFO waits here for its reader); false, with the
+  // reason in error(), when it cannot be opened, or cannot seek where the
+  // format needs it.
+  bool openFile();
   ~MediaWriter();
   MediaWriter(const MediaWriter&) = delete;
   MediaWriter& operator=(const MediaWriter&) = delete;

@@ -6,11 +6,13 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
-#include <system_error>
+
+#include "host/cli/path_checks.hpp"
+#include "host/outputs/recording.hpp"
 
 namespace morvo::host::record {
 
@@ -18,11 +20,11 @@ namespace {
 
 constexpr std::array<RecordFormat, 3> kFormats = {{
     // For sharing: what every player and video site takes.
-    {".mp4", "mp4", "libx264", "yuv420p", "aac", false, false},
+    {".mp4", "mp4", "libx264", "yuv420p", "aac", false, false, true},
     // For archiving and exact checks: the DAC's colours and the card's bytes
     // as they were.
-    {".mkv", "matroska", "ffv1", "bgr0", "pcm_u8", true, true},
-    {".webm", "webm", "libvpx-vp9", "yuv420p", "libopus", false, false},
+    {".mkv", "matroska", "ffv1", "bgr0", "pcm_u8", true, true, false},
+    {".webm", "webm", "libvpx-vp9", "yuv420p", "libopus", false, false, false},
 }};
 
 std::string lowered(std::string text) {
@@ -63,17 +65,21 @@ std::optional<RecordFormat> recordFormatFor(const std::filesystem::path& file, s
   return *format;
 }
 
-std::string unwritablePathReason(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) return file.string() + " is a directory";
-  const std::filesystem::path parent =
-      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  if (!std::filesystem::is_directory(parent, ec)) {
-    return "cannot write " + file.string() + ": no directory " + parent.string();
+std::string unwritablePathReason(const std::filesystem::path& file, const RecordFormat& format) {
+  const std::filesystem::path target = recordingTarget(file);
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    if (format.needs_seeking && S_ISFIFO(info.st_mode)) {
+      return std::string("cannot write ") + format.extension + " files into the FIFO " +
+             file.string() + ", as they seek; use .mkv or .webm";
+    }
+    const std::string reason = whyUnwritable(target);
+    return reason.empty() ? "" : "cannot write " + file.string() + ": " + reason;
   }
-  const bool exists = std::filesystem::exists(file, ec);
-  if (access(exists ? file.c_str() : parent.c_str(), W_OK) != 0) {
-    return "cannot write " + file.string() + ": permission denied";
+  // A file is written beside its name and renamed to it when whole.
+  for (const std::filesystem::path& path : {file, partialRecordingPath(file)}) {
+    const std::string reason = whyUnwritable(path);
+    if (!reason.empty()) return "cannot write " + path.string() + ": " + reason;
   }
   return "";
 }

@@ -20,14 +20,18 @@ struct RecordFormat {
   // True when every frame stands alone, so that a picture shown again can
   // repeat the frame already encoded.
   bool intra_only = false;
+  // True when the container goes back to complete its start, which a FIFO
+  // cannot take.
+  bool needs_seeking = false;
 };
 
 // The format for `file`'s extension, checked against the libraries at hand;
 // nothing, with what is missing in `error`, when it cannot be written.
 std::optional<RecordFormat> recordFormatFor(const std::filesystem::path& file, std::string& error);
 
-// Why `file` cannot be written (its directory is missing or read-only, it is
-// a directory), found without opening it; empty when it can.
-std::string unwritablePathReason(const std::filesystem::path& file);
+// Why a recording into `file` cannot be made (its directory is missing or
+// read-only, it is a directory, it is a FIFO that a format that seeks cannot
+// take), found without opening it: a whole sentence, or empty when it can.
+std::string unwritablePathReason(const std::filesystem::path& file, const RecordFormat& format);
 
 }  // namespace morvo::host::record

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -11,13 +12,23 @@
 
 namespace morvo::host::record {
 
-RecordingSink::RecordingSink(std::unique_ptr<MediaWriter> writer, RecordRun run,
+RecordingSink::RecordingSink(std::unique_ptr<MediaWriter> writer,
+                             std::unique_ptr<RecordingTarget> target, RecordRun run,
                              machine::Frontend& inner)
     : RecordingFrontend(inner),
       writer_(std::move(writer)),
+      target_(std::move(target)),
       run_(std::move(run)),
       scaler_(run_.settings.width, run_.settings.height),
       progress_in_place_(isatty(STDERR_FILENO) != 0) {}
+
+RecordingSink::~RecordingSink() {
+  try {
+    finish(last_seen_ns_);
+  } catch (const std::bad_alloc&) {
+    target_->discard();
+  }
+}
 
 void RecordingSink::refresh(machine::Machine& machine) {
   observe(machine);
@@ -53,6 +64,7 @@ machine::Nanoseconds RecordingSink::frameTime(int64_t frame) const {
 void RecordingSink::observe(const machine::Machine& machine) {
   if (failed_ || finished_) return;
   const machine::Nanoseconds now_ns = machine.now() - run_.start_ns;
+  last_seen_ns_ = machine.now();
   if (seen_) writeFramesBefore(now_ns);
   if (picture_.update(machine.vga()) && picture_.rgb() != shown_rgb_) {
     shown_rgb_ = picture_.rgb();
@@ -108,9 +120,15 @@ void RecordingSink::showProgress(machine::Nanoseconds now_ns) {
 void RecordingSink::check(bool ok) {
   if (ok || failed_) return;
   failed_ = true;
-  std::fprintf(stderr, "%smorvo: --record: %s: %s; the recording stops\n",
-               progress_width_ ? "\n" : "", run_.settings.file.c_str(), writer_->error().c_str());
+  fail(writer_->error());
+}
+
+void RecordingSink::fail(const std::string& reason) {
+  std::fprintf(stderr, "%smorvo: --record: %s: %s; the recording stops%s\n",
+               progress_width_ ? "\n" : "", run_.settings.file.c_str(), reason.c_str(),
+               target_->partial() ? ", its file removed" : "");
   progress_width_ = 0;
+  target_->discard();
 }
 
 bool RecordingSink::finish(machine::Nanoseconds run_end_ns) {
@@ -131,6 +149,12 @@ bool RecordingSink::finish(machine::Nanoseconds run_end_ns) {
   }
   finished_ = true;
   if (failed_) return false;
+  std::string error;
+  if (!target_->complete(error)) {
+    failed_ = true;
+    fail(error);
+    return false;
+  }
   std::error_code ec;
   const auto size = std::filesystem::file_size(run_.settings.file, ec);
   std::string line = "morvo: recorded " + run_.settings.file + ": ";

@@ -10,6 +10,9 @@
 #include "host/record/audio_timeline.hpp"
 #include "host/record/media_writer.hpp"
 #include "host/record/nearest_scaler.hpp"
+#include "host/record/recording_target.hpp"
+#include "host/outputs/recording.hpp"
+#include "host/outputs/screen_picture.hpp"
 
 namespace morvo::host::record {
 
@@ -28,7 +31,13 @@ class RecordingSink : public RecordingFrontend {
   // reports what it played in batches, a batch once it has played it.
   static constexpr machine::Nanoseconds kSettle_ns = 250'000'000;
 
-  RecordingSink(std::unique_ptr<MediaWriter> writer, RecordRun run, machine::Frontend& inner);
+  RecordingSink(std::unique_ptr<MediaWriter> writer, std::unique_ptr<RecordingTarget> target,
+                RecordRun run, machine::Frontend& inner);
+  // A recording the run did not finish (it ran out of memory) is finished
+  // up to the last time it saw, as far as it can be.
+  ~RecordingSink() override;
+  RecordingSink(const RecordingSink&) = delete;
+  RecordingSink& operator=(const RecordingSink&) = delete;
 
   void refresh(machine::Machine& machine) override;
   void beforeModeChange(machine::Machine& machine) override;
@@ -48,9 +57,14 @@ class RecordingSink : public RecordingFrontend {
   void showProgress(machine::Nanoseconds now_ns);
   // Stops the recording with one line on standard error when `ok` is false.
   void check(bool ok);
+  // Says why the recording stops, and removes its file where it has a
+  // name of its own.
+  void fail(const std::string& reason);
 
   std::unique_ptr<MediaWriter> writer_;
+  std::unique_ptr<RecordingTarget> target_;
   RecordRun run_;
+  machine::Nanoseconds last_seen_ns_ = 0;
   ScreenPicture picture_;
   std::vector<uint8_t> shown_rgb_;  // the screen at its own size, as last seen
   NearestScaler scaler_;

@@ -139,10 +139,15 @@ WindowHost::Impl::~Impl() {
 }
 
 bool WindowHost::Impl::open(std::string& error) {
+  // A variable set empty names nothing, as SDL itself reads it.
+  const auto named = [](const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value && *value;
+  };
   // Without a display server SDL would only probe its drivers, and some of
   // them complain on the terminal while they do. A driver named in
   // SDL_VIDEODRIVER (a console one, say) is still tried.
-  if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
+  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY") && !named("SDL_VIDEODRIVER")) {
     error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
     return false;
   }
@@ -153,16 +158,17 @@ bool WindowHost::Impl::open(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // With only an X display named, an X server that does not answer would
   // send SDL on to its Wayland driver, whose library complains on the
-  // terminal about a session it was never told of.
-  if (SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // terminal about a session it was never told of. The hint overrides an
+  // SDL_VIDEODRIVER set empty.
+  if (named("DISPLAY") && !named("WAYLAND_DISPLAY") && !named("SDL_VIDEODRIVER")) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || (!SDL_getenv("SDL_VIDEODRIVER") && drawsNowhere(driver))) {
+  if (!driver || (!named("SDL_VIDEODRIVER") && drawsNowhere(driver))) {
     error = std::string("no display; SDL offers only its ") + (driver ? driver : "unknown") +
             " video driver";
     return false;

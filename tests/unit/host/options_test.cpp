@@ -25,7 +25,7 @@ TEST(Options, DefaultsAndValues) {
 
   const auto o = parse({"--headless", "--capture", "c", "--trace=t.jsonl", "--speed", "2",
                         "--sb-port", "240", "--sb-dma", "3", "--start-time", "23:59:59.5", "--keys",
-                        "1:x", "--dir", "d", "--scale", "2", "--no-sb"});
+                        "1:x", "--dir", "d", "--no-sb"});
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->headless);
   EXPECT_EQ(o->capture_dir, "c");
@@ -36,8 +36,11 @@ TEST(Options, DefaultsAndValues) {
   EXPECT_DOUBLE_EQ(*o->start_seconds, 86399.5);
   EXPECT_EQ(o->keys.size(), 1u);
   EXPECT_EQ(o->dir, "d");
-  EXPECT_EQ(o->scale, 2);
   EXPECT_FALSE(o->sound_card);
+  const auto windowed = parse({"--scale", "2", "--fullscreen"});
+  ASSERT_TRUE(windowed);
+  EXPECT_EQ(windowed->scale, 2);
+  EXPECT_TRUE(windowed->fullscreen);
 }
 
 TEST(Options, RecordingDefaultsAndValues) {
@@ -122,6 +125,20 @@ TEST(Options, RefusedWithAMessageThatSaysWhatIsAllowed) {
       {{"--record-size", "1280"}, "--record-size 1280: " + bad_size},
       {{"--record-size", "160x120"}, "--record-size 160x120: " + bad_size},
       {{"--record-size", "x960"}, "--record-size x960: " + bad_size},
+      // An option that would do nothing says what it needs.
+      {{"--record-fps", "30"}, "--record-fps needs --record"},
+      {{"--record-size", "640x480", "--headless"}, "--record-size needs --record"},
+      {{"--headless", "--fullscreen"},
+       "--fullscreen is for the window and cannot be used with --headless"},
+      {{"--scale", "2", "--headless"},
+       "--scale is for the window and cannot be used with --headless"},
+      // A value that looks like an option is not taken as one.
+      {{"--capture", "--headless"},
+       "option --capture needs DIR, and --headless looks like an option; write "
+       "--capture=--headless if it is the DIR"},
+      {{"--stdin", "-x"},
+       "option --stdin needs FILE, and -x looks like an option; write --stdin=-x if it is the "
+       "FILE"},
   };
   for (const Case& c : cases) {
     std::string error;

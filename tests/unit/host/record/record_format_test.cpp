@@ -1,7 +1,10 @@
 #include "host/record/record_format.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "support/harness.hpp"
@@ -46,15 +49,36 @@ TEST(RecordFormat, OtherExtensionsAreNamedInTheRefusal) {
 TEST(RecordFormat, PathsThatCannotBeWrittenAreFoundWithoutOpeningThem) {
   test::ScratchDirectory dir;
   dir.write("kept.mkv", std::string("kept"));
-  EXPECT_EQ(unwritablePathReason(dir / "new.mkv"), "");
-  EXPECT_EQ(unwritablePathReason(dir / "kept.mkv"), "");
-  EXPECT_NE(unwritablePathReason(dir / "missing" / "a.mkv").find("no directory"),
-            std::string::npos);
-  EXPECT_NE(unwritablePathReason(dir / "kept.mkv" / "a.mkv").find("no directory"),
-            std::string::npos);
-  EXPECT_NE(unwritablePathReason(dir.path()).find("is a directory"), std::string::npos);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::string error;
+  const auto mkv = recordFormatFor("a.mkv", error);
+  const auto mp4 = recordFormatFor("a.mp4", error);
+  ASSERT_TRUE(mkv && mp4) << error;
+  struct Case {
+    std::filesystem::path file;
+    const RecordFormat& format;
+    std::string reason;  // empty: it can be written
+  };
+  const Case cases[] = {
+      {dir / "new.mkv", *mkv, ""},
+      {dir / "kept.mkv", *mkv, ""},
+      {dir / "fifo", *mkv, ""},
+      {dir / "missing" / "a.mkv", *mkv, std::strerror(ENOENT)},
+      {dir / "kept.mkv" / "a.mkv", *mkv, std::strerror(ENOTDIR)},
+      {dir.path(), *mkv, std::strerror(EISDIR)},
+      {dir / "fifo", *mp4, "FIFO"},
+  };
+  for (const Case& c : cases) {
+    const std::string reason = unwritablePathReason(c.file, c.format);
+    if (c.reason.empty()) {
+      EXPECT_EQ(reason, "") << c.file;
+    } else {
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << c.file << ": " << reason;
+    }
+  }
   EXPECT_EQ(dir.read("kept.mkv"), std::vector<uint8_t>({'k', 'e', 'p', 't'}));
   EXPECT_FALSE(std::filesystem::exists(dir / "new.mkv"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.mkv.part"));
 }
 
 }  // namespace
