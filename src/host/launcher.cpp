@@ -18,6 +18,7 @@
 #include "host/run_watch.hpp"
 #include "host/stop_signals.hpp"
 #include "host/trace_writer.hpp"
+#include "host/version_text.hpp"
 #include "machine/machine.hpp"
 
 namespace morvo::host {
@@ -152,7 +153,7 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
     return 0;
   }
   if (options.version) {
-    std::printf("morvo %s\n", MORVO_VERSION);
+    std::fputs(versionText().c_str(), stdout);
     return 0;
   }
   const bool recording = !options.record.file.empty();
