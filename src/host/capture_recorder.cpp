@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/frame_name.hpp"
 #include "host/wav_file.hpp"
 #include "machine/machine.hpp"
 
@@ -57,14 +58,8 @@ void CaptureRecorder::frame(const machine::Machine& machine) {
   const int64_t ms = machine.now() / 1'000'000;
   same_ms_count_ = ms == last_ms_ ? same_ms_count_ + 1 : 0;
   last_ms_ = ms;
-  char name[32];
-  if (same_ms_count_ == 0) {
-    std::snprintf(name, sizeof name, "%08lld.png", static_cast<long long>(ms));
-  } else {
-    std::snprintf(name, sizeof name, "%08lld-%d.png", static_cast<long long>(ms), same_ms_count_);
-  }
   last_rgb_ = std::make_shared<const std::vector<uint8_t>>(picture_.take());
-  frames_.write(directory_.frames() / name, last_rgb_, width, height);
+  frames_.write(directory_.frames() / frameFileName(ms, same_ms_count_), last_rgb_, width, height);
   last_width_ = width;
   last_height_ = height;
 }

@@ -213,7 +213,9 @@ std::vector<Frame> framesOf(const std::filesystem::path& capture_dir) {
     Frame f;
     f.path = entry.path();
     f.ms = std::stoll(stem.substr(0, 8));
-    f.index = stem.size() > 9 ? std::stoi(stem.substr(9)) : 0;
+    // After the eight digits: nothing, "thenN" or an older capture's "-N".
+    const std::size_t number = stem.find_first_of("0123456789", 8);
+    f.index = number == std::string::npos ? 0 : std::stoi(stem.substr(number));
     frames.push_back(f);
   }
   std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) {

@@ -48,8 +48,9 @@ TEST(CaptureRecorder, WritesAFrameOnlyWhenThePictureChanged) {
     pc.vga().setPixel(1, 0, 15);
     capture.beforeEnd(pc);
   }
-  EXPECT_EQ(frameNames(dir.path()), (std::vector<std::string>{"00000000-1.png", "00000000-2.png",
-                                                              "00000000.png", "00001234.png"}));
+  // Sorted by their bytes, the names are in the order the frames were written.
+  EXPECT_EQ(frameNames(dir.path()), (std::vector<std::string>{"00000000.png", "00000000then1.png",
+                                                              "00000000then2.png", "00001234.png"}));
 }
 
 TEST(CaptureRecorder, AudioIsTheCardsBytesInTheFirstTransfersFormat) {
