@@ -21,6 +21,7 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::open(const std::filesystem::path& path) {
   path_ = path;
+  written_ = 0;
   descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor_ < 0) return fail(errno);
   buffer_.reserve(kBufferBytes);

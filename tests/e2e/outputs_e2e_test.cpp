@@ -160,6 +160,14 @@ const SameFileCase kSameFileCases[] = {
        return std::vector<std::string>{"--capture", (s.dir / "used").string()};
      },
      "used/audio.wav", "brox.wav"},
+    // A change of the card's format would write audio-3.wav.
+    {"CaptureWhoseLaterAudioIsThePicture",
+     [](const Scratch& s) {
+       fs::create_directories(s.dir / "used");
+       fs::create_symlink(s.data() / "vok^49.gif", s.dir / "used" / "audio-3.wav");
+       return std::vector<std::string>{"--capture", (s.dir / "used").string()};
+     },
+     "used/audio-3.wav", "vok^49.gif"},
     {"RecordingOnAHardLinkToTheSound",
      [](const Scratch& s) {
        fs::create_hard_link(s.data() / "brox.wav", s.dir / "run.mp4");
