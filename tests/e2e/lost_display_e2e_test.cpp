@@ -14,6 +14,7 @@
 #include "support/case_name.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
+#include "support/unavailable.hpp"
 #include "support/x_server.hpp"
 
 // Last: Xlib defines macros (None, True, False) that clash with names above.
@@ -91,7 +92,7 @@ class LostDisplay : public ::testing::TestWithParam<LossCase> {};
 
 TEST_P(LostDisplay, EndsTheRunWithItsOutputsFinishedAndExit69) {
   XServer x(1024, 768);
-  if (!x.running()) GTEST_SKIP() << x.whyNot();
+  if (!x.running()) MORVO_UNAVAILABLE(x.whyNot());
   const WindowRun w;
   RunningBinary running(w.args(), w.environment(x));
   Window window = 0;
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WindowSignal, StopsTheRunAsASignalAndNotAsAClosedWindow) {
   XServer x(1024, 768);
-  if (!x.running()) GTEST_SKIP() << x.whyNot();
+  if (!x.running()) MORVO_UNAVAILABLE(x.whyNot());
   const WindowRun w;
   RunningBinary running(w.args(), w.environment(x));
   ASSERT_TRUE(waitFor([&] { return fs::exists(w.trace()) && fs::file_size(w.trace()) > 0; }));

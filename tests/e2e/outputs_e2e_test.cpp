@@ -22,6 +22,7 @@
 #include "support/case_name.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
+#include "support/unavailable.hpp"
 
 namespace morvo::test {
 namespace {
@@ -249,7 +250,7 @@ class TinyFileSystem {
 TEST(Outputs, AFullFileSystemStopsEachOutputOnceAndLeavesWholeFiles) {
   Scratch s;
   const TinyFileSystem tiny(s.dir / "tiny");
-  if (!tiny.mounted()) GTEST_SKIP() << "cannot mount a 300 KB tmpfs here: " << tiny.reason();
+  if (!tiny.mounted()) MORVO_UNAVAILABLE("cannot mount a 300 KB tmpfs here: " << tiny.reason());
   const fs::path capture = s.dir / "tiny" / "cap";
   const fs::path trace = s.dir / "tiny" / "trace.jsonl";
   std::vector<std::string> args = headlessArgs(s.data(), capture, trace);

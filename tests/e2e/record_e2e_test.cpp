@@ -16,6 +16,7 @@
 #include "host/wav_file.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
+#include "support/unavailable.hpp"
 #include "support/x_server.hpp"
 
 namespace morvo::test {
@@ -299,7 +300,7 @@ std::string decodedChecksums(const std::filesystem::path& file,
 
 TEST(Recording, WithAWindowTheFileHoldsWhatItShowedOnEmulatedTime) {
   const XServer server(1024, 600);
-  if (!server.running()) GTEST_SKIP() << server.whyNot();
+  if (!server.running()) MORVO_UNAVAILABLE(server.whyNot());
   ScratchDirectory dir;
   const std::vector<std::string> args = {
       "--dir", withShippedAssets(dir).string(), "--keys", "0:Esc", "--start-time", "12:00:00"};

@@ -8,6 +8,7 @@
 
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
+#include "support/unavailable.hpp"
 #include "support/x_server.hpp"
 
 namespace morvo::test {
@@ -20,7 +21,7 @@ std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
 
 TEST(Window, WithoutASoundDeviceTheCardStillPlaysIntoTheCapture) {
   const XServer server(1024, 600);
-  if (!server.running()) GTEST_SKIP() << server.whyNot();
+  if (!server.running()) MORVO_UNAVAILABLE(server.whyNot());
   ScratchDirectory dir;
   std::filesystem::create_directories(dir / "data");
   for (const char* name : {"brox.wav", "vok^49.gif"}) {
