@@ -32,7 +32,8 @@ BinaryRun runBinary(const std::vector<std::string>& args,
 class RunningBinary {
  public:
   RunningBinary(const std::vector<std::string>& args,
-                const std::vector<std::string>& environment = {"PATH=/usr/bin:/bin"});
+                const std::vector<std::string>& environment = {"PATH=/usr/bin:/bin"},
+                const std::filesystem::path& working_directory = {});
   ~RunningBinary();
   RunningBinary(const RunningBinary&) = delete;
   RunningBinary& operator=(const RunningBinary&) = delete;
