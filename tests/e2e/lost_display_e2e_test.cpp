@@ -73,10 +73,13 @@ TEST_P(LostDisplay, EndsTheRunWithItsOutputsFinishedAndExit69) {
   if (!x.running()) MORVO_UNAVAILABLE(x.whyNot());
   const WindowRun w;
   RunningBinary running(w.args(), w.environment(x));
-  XClient person(x);
-  ASSERT_TRUE(person.connected());
   Window window = 0;
-  ASSERT_TRUE(waitFor([&] { return (window = person.windowNamed("morvo")) != 0; }));
+  {
+    // Gone before the display is taken away, which would take it too.
+    XClient person(x);
+    ASSERT_TRUE(person.connected());
+    ASSERT_TRUE(waitFor([&] { return (window = person.windowNamed("morvo")) != 0; }));
+  }
   ASSERT_TRUE(waitFor([&] { return fs::exists(w.trace()) && fs::file_size(w.trace()) > 0; }));
   GetParam().take_away(x, window);
   const BinaryRun run = running.finish();
