@@ -1,5 +1,7 @@
 # make run      - installs what is missing, builds, runs the presentation with
 #                 the shipped assets in a window
+# make build    - builds the Release build in build/: the program, its icons
+#                 and manual page, all that cmake --install build installs
 # make test     - installs what is missing, builds with sanitizers, runs every
 #                 test suite and a short fuzz run, builds and checks the
 #                 Debian package, then builds the page and runs its browser
@@ -13,27 +15,30 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 VERSION := $(shell sed -n 's/^project.morvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 PACKAGE = build/morvo_$(VERSION)_$(shell dpkg --print-architecture).deb
+# The package's Maintainer ("Name <address>") and Homepage; see README.
+MAINTAINER ?=
+HOMEPAGE ?=
+# The package that make test builds and checks says it is a test build.
+TEST_MAINTAINER = morvo package test <package-test@example.org>
+TEST_HOMEPAGE = https://example.org/morvo
 # Emscripten's JS optimizer finds Debian's acorn here.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: run build build-all install package test test-web deps deps-package deps-web deps-test \
+.PHONY: run build install package test test-web deps deps-package deps-web deps-test \
         bench bench-web format web web-serve
 
 run: deps build
 	./build/morvo --dir assets
 
 build:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVO_TESTS=OFF -DMORVO_BENCH=OFF
-	cmake --build build -j$(JOBS) --target morvo
-
-# The program with its icons and manual page.
-build-all: build
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVO_TESTS=OFF -DMORVO_BENCH=OFF \
+	  "-DMORVO_PACKAGE_MAINTAINER=$(MAINTAINER)" "-DMORVO_PACKAGE_HOMEPAGE=$(HOMEPAGE)"
 	cmake --build build -j$(JOBS)
 
-install: deps build-all
+install: deps build
 	cmake --install build --prefix $(PREFIX)
 
-package: deps-package build-all
+package: deps-package build
 	cd build && cpack -G DEB
 
 deps:
@@ -53,8 +58,8 @@ test: deps-test
 	cmake --build build-test -j$(JOBS)
 	FUZZ_BUILD_JOBS=$(JOBS) scripts/fuzz-short.sh
 	cd build-test && ctest --output-on-failure -j$(JOBS)
-	$(MAKE) package
-	tests/install/package_test.sh $(PACKAGE)
+	$(MAKE) package "MAINTAINER=$(TEST_MAINTAINER)" "HOMEPAGE=$(TEST_HOMEPAGE)"
+	tests/install/package_test.sh $(PACKAGE) "$(TEST_MAINTAINER)" "$(TEST_HOMEPAGE)"
 	$(MAKE) test-web
 
 # The page in Debian's Chromium, compared with the native binary of the

@@ -8,6 +8,11 @@ set(root ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 file(MAKE_DIRECTORY ${root}/games)
 file(RENAME ${root}/bin/morvo ${root}/games/morvo)
 file(REMOVE_RECURSE ${root}/bin)
+# The compilers' version notes are of no use in an installed program; Debian
+# strips them with the symbols.
+find_program(OBJCOPY objcopy REQUIRED)
+execute_process(COMMAND ${OBJCOPY} --remove-section=.comment ${root}/games/morvo
+                COMMAND_ERROR_IS_FATAL ANY)
 
 string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 file(WRITE ${root}/share/doc/morvo/changelog

@@ -1,11 +1,52 @@
 # The Debian package, made by CPack from the install rules: `cpack -G DEB`
 # in the build directory writes morvo_VERSION_ARCH.deb there.
-set(MORVO_PACKAGE_CONTACT "morvo developers <morvo@example.org>"
-    CACHE STRING "Maintainer of the Debian package (Name <address>)")
+
+# The package's Maintainer ("Name <address>"): MORVO_PACKAGE_MAINTAINER when
+# a packager sets it; else, as Debian's own tools find who is packaging,
+# DEBFULLNAME and DEBEMAIL (or EMAIL) from the environment; else the
+# building user at this host.
+set(MORVO_PACKAGE_MAINTAINER "" CACHE STRING
+    "Maintainer of the Debian package, as Name <address>; empty: taken from DEBFULLNAME and DEBEMAIL")
+# Its Homepage field; empty: the package has none.
+set(MORVO_PACKAGE_HOMEPAGE "" CACHE STRING "Homepage of the Debian package, a URL; empty: none")
+
+function(morvo_package_maintainer result)
+  if(MORVO_PACKAGE_MAINTAINER)
+    set(${result} "${MORVO_PACKAGE_MAINTAINER}" PARENT_SCOPE)
+    return()
+  endif()
+  set(address "$ENV{DEBEMAIL}")
+  if(NOT address)
+    set(address "$ENV{EMAIL}")
+  endif()
+  # DEBEMAIL may carry the name too, as "Name <address>".
+  if(address MATCHES "^(.*[^ ]) *<(.*)>$")
+    set(name "${CMAKE_MATCH_1}")
+    set(address "${CMAKE_MATCH_2}")
+  endif()
+  if(NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+    set(name "$ENV{DEBFULLNAME}")
+  endif()
+  execute_process(COMMAND id -un OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT name)
+    set(name "${user}")
+  endif()
+  if(NOT address)
+    cmake_host_system_information(RESULT host QUERY FQDN)
+    set(address "${user}@${host}")
+  endif()
+  set(${result} "${name} <${address}>" PARENT_SCOPE)
+endfunction()
+morvo_package_maintainer(maintainer)
+message(STATUS "Debian package maintainer: ${maintainer}")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME morvo)
-set(CPACK_PACKAGE_CONTACT ${MORVO_PACKAGE_CONTACT})
+set(CPACK_PACKAGE_CONTACT ${maintainer})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${maintainer})
+if(MORVO_PACKAGE_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${MORVO_PACKAGE_HOMEPAGE})
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_SOURCE_DIR}/packaging/description.txt)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

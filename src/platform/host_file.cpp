@@ -129,8 +129,9 @@ const char* creationRefusalMessage(int error_number) {
 HostOpen openHostFile(const std::filesystem::path& path) {
   if (isOtherThanRegularFile(path)) return {HostFile(), errors::kPathFileAccessError};
   const bool creating = isMissing(path);
-  // No O_TRUNC: an existing file is opened as it is, and a missing one is
-  // created empty, as the original program's open did.
+  // No O_TRUNC: an existing file is opened as it is. A missing one is
+  // created empty, since the presentation's open is a read-write open that
+  // makes its file; the empty file then fails the presentation's own checks.
   int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0666);
   FileAccess access = FileAccess::readWrite;
   const int first_error = errno;

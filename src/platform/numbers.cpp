@@ -59,9 +59,8 @@ struct DecimalCursor {
 
 // The run of digits from `at`, blanks ending it. A value up to FFFFh is a
 // 16-bit two's-complement number, up to FFFFFFFFh a 32-bit one. A larger
-// run gives "Overflow", as the original's runtime reported it: no integer
-// the program has could hold it, and wrapping would turn it into an
-// unrelated small number.
+// run gives "Overflow": no integer the program has could hold it, and
+// wrapping would turn it into an unrelated small number.
 double radixNumber(const std::string& text, std::size_t at, int radix) {
   uint64_t value = 0;
   for (; at < text.size(); ++at) {
@@ -107,7 +106,7 @@ double decimalNumber(const std::string& text, std::size_t at) {
   }
   const std::string literal = digits + "e" + std::to_string(exponent - fraction_digits);
   const double magnitude = std::strtod(literal.c_str(), nullptr);
-  // The original's reals have no infinity: a number too large for a double
+  // The program's reals have no infinity: a number too large for a double
   // is an overflow. One too small for it reads as 0.
   if (std::isinf(magnitude)) raiseError(errors::kOverflow);
   if (magnitude == 0.0) return 0.0;
@@ -162,8 +161,10 @@ double integerPart(double value) {
   return std::floor(value);
 }
 
-// The original's reals have no infinity and no NaN, so a power that has no
-// real value stops the program the way its runtime did.
+// The program's reals have no infinity and no NaN, so a power that has no
+// real value stops the program with a run-time error: "Division by zero"
+// for 0 to a negative power, "Illegal function call" for a result that is
+// no real number, "Overflow" for one too large.
 double power(double base, double exponent) {
   if (base == 0.0 && exponent < 0.0) raiseError(errors::kDivisionByZero);
   const double result = std::pow(base, exponent);

@@ -13,6 +13,7 @@
 #include "support/case_name.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
+#include "support/unavailable.hpp"
 #include "unit/gif/gif_files.hpp"
 #include "unit/sound/sound_fixture.hpp"
 
@@ -129,7 +130,7 @@ TEST_P(MagickFiles, AreHeldAsGiflibDecodesThem) {
   const std::string command = std::string("convert ") + GetParam().arguments + " +repage GIF87:'" +
                               out.string() + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0 || !std::filesystem::exists(out)) {
-    GTEST_SKIP() << "ImageMagick could not make the file: " << command;
+    MORVO_UNAVAILABLE("ImageMagick could not make the file: " << command);
   }
   const std::vector<uint8_t> file = dir.read("made.gif");
   ASSERT_GT(file.size(), 13u);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +13,7 @@
 #include "support/case_name.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
+#include "support/unavailable.hpp"
 #include "support/x_server.hpp"
 
 // Last: Xlib defines macros (None, True, False) that clash with names above.
@@ -23,27 +23,6 @@ namespace morvo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The top-level window named "morvo" on `display`, or 0.
-Window morvoWindow(Display* display) {
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  Window found = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-    return 0;
-  }
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(display, children[i], &name) && name) {
-      if (std::strcmp(name, "morvo") == 0) found = children[i];
-      XFree(name);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
 
 // Does `act` on a connection of the test's own to `x`, closed after it.
 void onDisplay(const XServer& x, const std::function<void(Display*)>& act) {
@@ -91,14 +70,16 @@ class LostDisplay : public ::testing::TestWithParam<LossCase> {};
 
 TEST_P(LostDisplay, EndsTheRunWithItsOutputsFinishedAndExit69) {
   XServer x(1024, 768);
-  if (!x.running()) GTEST_SKIP() << x.whyNot();
+  if (!x.running()) MORVO_UNAVAILABLE(x.whyNot());
   const WindowRun w;
   RunningBinary running(w.args(), w.environment(x));
   Window window = 0;
-  ASSERT_TRUE(waitFor([&] {
-    onDisplay(x, [&](Display* d) { window = morvoWindow(d); });
-    return window != 0;
-  }));
+  {
+    // Gone before the display is taken away, which would take it too.
+    XClient person(x);
+    ASSERT_TRUE(person.connected());
+    ASSERT_TRUE(waitFor([&] { return (window = person.windowNamed("morvo")) != 0; }));
+  }
   ASSERT_TRUE(waitFor([&] { return fs::exists(w.trace()) && fs::file_size(w.trace()) > 0; }));
   GetParam().take_away(x, window);
   const BinaryRun run = running.finish();
@@ -125,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WindowSignal, StopsTheRunAsASignalAndNotAsAClosedWindow) {
   XServer x(1024, 768);
-  if (!x.running()) GTEST_SKIP() << x.whyNot();
+  if (!x.running()) MORVO_UNAVAILABLE(x.whyNot());
   const WindowRun w;
   RunningBinary running(w.args(), w.environment(x));
   ASSERT_TRUE(waitFor([&] { return fs::exists(w.trace()) && fs::file_size(w.trace()) > 0; }));

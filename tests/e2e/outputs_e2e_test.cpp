@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -22,6 +24,7 @@
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
 #include "support/tiny_file_system.hpp"
+#include "support/unavailable.hpp"
 
 namespace morvo::test {
 namespace {
@@ -160,6 +163,14 @@ const SameFileCase kSameFileCases[] = {
        return std::vector<std::string>{"--capture", (s.dir / "used").string()};
      },
      "used/audio.wav", "brox.wav"},
+    // A change of the card's format would write audio-3.wav.
+    {"CaptureWhoseLaterAudioIsThePicture",
+     [](const Scratch& s) {
+       fs::create_directories(s.dir / "used");
+       fs::create_symlink(s.data() / "vok^49.gif", s.dir / "used" / "audio-3.wav");
+       return std::vector<std::string>{"--capture", (s.dir / "used").string()};
+     },
+     "used/audio-3.wav", "vok^49.gif"},
     {"RecordingOnAHardLinkToTheSound",
      [](const Scratch& s) {
        fs::create_hard_link(s.data() / "brox.wav", s.dir / "run.mp4");
@@ -340,7 +351,7 @@ TEST(Outputs, ATraceThatCannotBeWrittenIsSaidOnceAndTheRunGoesOnToExit74) {
 TEST(Outputs, AFullFileSystemStopsEachOutputOnceAndLeavesWholeFiles) {
   Scratch s;
   const TinyFileSystem tiny(s.dir / "tiny");
-  if (!tiny.mounted()) GTEST_SKIP() << "cannot mount a 300 KB tmpfs here: " << tiny.reason();
+  if (!tiny.mounted()) MORVO_UNAVAILABLE("cannot mount a 300 KB tmpfs here: " << tiny.reason());
   const fs::path capture = s.dir / "tiny" / "cap";
   const fs::path trace = s.dir / "tiny" / "trace.jsonl";
   std::vector<std::string> args = headlessArgs(s.data(), capture, trace);
@@ -561,6 +572,48 @@ TEST(CaptureDirectory, OneWithFramesIsRefusedWithAWayOut) {
   EXPECT_NE(run.standard_error.find("move or remove them"), std::string::npos);
   EXPECT_EQ(textOf(s.capture() / "frames" / "00000000.png"), "an older run's frame");
   EXPECT_FALSE(fs::exists(s.trace())) << "nothing is opened after a refusal";
+}
+
+// A picture that fails its check has its message printed on the cleared
+// screen in the millisecond of the clear's frame. Listed by their names'
+// bytes, and as a locale's collation lists them (the punctuation passed
+// over at first), as ls and a shell's glob do, that millisecond's frames
+// show the cleared screen and then the message.
+TEST(CaptureDirectory, FrameNamesSortInTimeOrder) {
+  Scratch s;
+  s.dir.write("data/vok^49.gif", std::string("GIF89a"));
+  const BinaryRun run = runBinary(s.args());
+  ASSERT_EQ(run.exit_code, 1) << run.standard_error;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(s.capture() / "frames")) {
+    names.push_back(entry.path().filename().string());
+  }
+  const auto collated = [](const std::string& name) {
+    std::string key;
+    std::copy_if(name.begin(), name.end(), std::back_inserter(key),
+                 [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    return key;
+  };
+  const auto lit = [&](const std::string& name) {
+    const std::vector<uint8_t> rgb = readPng(s.capture() / "frames" / name).rgb;
+    return std::count_if(rgb.begin(), rgb.end(), [](uint8_t v) { return v != 0; });
+  };
+  const auto by_bytes = [](const std::string& a, const std::string& b) { return a < b; };
+  const auto by_collation = [&](const std::string& a, const std::string& b) {
+    return collated(a) < collated(b);
+  };
+  for (const auto& order :
+       {std::function<bool(const std::string&, const std::string&)>(by_bytes),
+        std::function<bool(const std::string&, const std::string&)>(by_collation)}) {
+    std::sort(names.begin(), names.end(), order);
+    const auto same_ms = std::adjacent_find(names.begin(), names.end(),
+                                            [](const std::string& a, const std::string& b) {
+                                              return a.substr(0, 8) == b.substr(0, 8);
+                                            });
+    ASSERT_NE(same_ms, names.end()) << "no millisecond with two frames";
+    EXPECT_EQ(lit(same_ms[0]), 0) << same_ms[0] << " is not the cleared screen";
+    EXPECT_GT(lit(same_ms[1]), 0) << same_ms[1] << " does not show the message";
+  }
 }
 
 TEST(CaptureDirectory, OneThatAnotherRunningMorvoHoldsIsRefused) {

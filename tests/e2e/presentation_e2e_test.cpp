@@ -535,6 +535,11 @@ TEST(Help, ListsTheOptionsAndTheVersion) {
   const BinaryRun version = runBinary({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.standard_output.rfind("morvo ", 0), 0u);
+  // The licences of the program and of the fonts built into it.
+  EXPECT_NE(version.standard_output.find("License GPL-2.0-or-later"), std::string::npos);
+  EXPECT_NE(
+      version.standard_output.find("console-data's fonts, licensed under\nthe GNU GPL version 2"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
 #include "support/tiny_file_system.hpp"
+#include "support/unavailable.hpp"
 #include "support/x_server.hpp"
 
 namespace morvo::test {
@@ -304,7 +305,7 @@ std::string decodedChecksums(const std::filesystem::path& file,
 
 TEST(Recording, WithAWindowTheFileHoldsWhatItShowedOnEmulatedTime) {
   const XServer server(1024, 600);
-  if (!server.running()) GTEST_SKIP() << server.whyNot();
+  if (!server.running()) MORVO_UNAVAILABLE(server.whyNot());
   ScratchDirectory dir;
   const std::vector<std::string> args = {
       "--dir", withShippedAssets(dir).string(), "--keys", "0:Esc", "--start-time", "12:00:00"};

@@ -17,6 +17,7 @@
 #include "support/case_name.hpp"
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
+#include "support/unavailable.hpp"
 
 namespace morvo::test {
 namespace {
@@ -141,7 +142,7 @@ TEST_P(SoundCapture, AudioIsTheDataOfThePlayedFileAtTheCardsRate) {
          at = command.find("OUT", at + quoted(out).size())) {
       command.replace(at, 3, quoted(out));
     }
-    if (!make(command)) GTEST_SKIP() << "could not run: " << command;
+    if (!make(command)) MORVO_UNAVAILABLE("could not run: " << command);
     file = readFile(out);
   }
   ASSERT_GE(file.size(), 44u);
@@ -268,7 +269,7 @@ class SoundFailure : public ::testing::TestWithParam<Failure> {};
 TEST_P(SoundFailure, ShowsItsMessageAndExitCode) {
   const Failure& f = GetParam();
   const std::optional<std::vector<uint8_t>> sound = f.sound();
-  if (!sound) GTEST_SKIP() << "could not make the sound file";
+  if (!sound) MORVO_UNAVAILABLE("could not make the sound file");
   SoundRun r;
   playInBinary(r, sound, f.options, f.blaster);
   EXPECT_EQ(r.run.exit_code, f.exit_code);

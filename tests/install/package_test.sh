@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The Debian package holds every installed file in Debian's places, carries
-# the program's own version and a Depends computed from the linked
-# libraries, and lintian finds no error in it (its other findings are shown).
+# the program's own version, the Maintainer and Homepage it was configured
+# with and a Depends computed from the linked libraries, and lintian finds
+# no error and no hardening tag in it (its other findings are shown).
 #
-#   package_test.sh PACKAGE.deb
+#   package_test.sh PACKAGE.deb MAINTAINER HOMEPAGE
 set -euo pipefail
 
 package=$1
+maintainer=$2
+homepage=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() {
@@ -34,6 +37,10 @@ field() {
 }
 [ "$(field Package)" = morvo ] || fail "the package is not named morvo"
 [ "$(field Section)" = games ] || fail "the package's section is not games"
+[ "$(field Maintainer)" = "$maintainer" ] ||
+  fail "the package's Maintainer is $(field Maintainer), not $maintainer"
+[ "$(field Homepage)" = "$homepage" ] ||
+  fail "the package's Homepage is $(field Homepage), not $homepage"
 depends=$(field Depends)
 for library in libc6 libsdl2-2.0-0 libdeflate0; do
   grep -qE "(^|, )$library \(>= [^)]+\)" <<<"$depends" ||
@@ -42,7 +49,9 @@ done
 
 dpkg-deb --extract "$package" "$scratch/root"
 version=$(field Version)
-[ "$("$scratch/root/usr/games/morvo" --version)" = "morvo $version" ] ||
+[ "$("$scratch/root/usr/games/morvo" --version | head -1)" = "morvo $version" ] ||
   fail "morvo --version does not print the package's version $version"
 
-lintian --fail-on error "$package" || fail "lintian reports errors"
+lintian --fail-on error --display-info "$package" | tee "$scratch/lintian" || fail "lintian reports errors"
+# The program is built with Debian's hardening flags.
+! grep -E "^.: morvo: hardening-" "$scratch/lintian" || fail "lintian finds the hardening incomplete"

@@ -98,12 +98,13 @@ BinaryRun runBinary(const std::vector<std::string>& args,
 }
 
 RunningBinary::RunningBinary(const std::vector<std::string>& args,
-                             const std::vector<std::string>& environment) {
+                             const std::vector<std::string>& environment,
+                             const std::filesystem::path& working_directory) {
   int in_pipe[2];
   // The run must not hold the write end itself: it reads to the end only
   // when the test closes it.
   if (pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  const Child child = spawn(args, environment, {}, in_pipe[0]);
+  const Child child = spawn(args, environment, working_directory, in_pipe[0]);
   close(in_pipe[0]);
   pid_ = child.pid;
   input_ = in_pipe[1];
@@ -235,7 +236,9 @@ std::vector<Frame> framesOf(const std::filesystem::path& capture_dir) {
     Frame f;
     f.path = entry.path();
     f.ms = std::stoll(stem.substr(0, 8));
-    f.index = stem.size() > 9 ? std::stoi(stem.substr(9)) : 0;
+    // After the eight digits: nothing, "thenN" or an older capture's "-N".
+    const std::size_t number = stem.find_first_of("0123456789", 8);
+    f.index = number == std::string::npos ? 0 : std::stoi(stem.substr(number));
     frames.push_back(f);
   }
   std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) {

@@ -32,7 +32,8 @@ BinaryRun runBinary(const std::vector<std::string>& args,
 class RunningBinary {
  public:
   RunningBinary(const std::vector<std::string>& args,
-                const std::vector<std::string>& environment = {"PATH=/usr/bin:/bin"});
+                const std::vector<std::string>& environment = {"PATH=/usr/bin:/bin"},
+                const std::filesystem::path& working_directory = {});
   ~RunningBinary();
   RunningBinary(const RunningBinary&) = delete;
   RunningBinary& operator=(const RunningBinary&) = delete;
@@ -99,8 +100,9 @@ inline uint8_t widen(uint8_t v) {
   return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
 
-// Capture frames in time order, with their emulated time in ms (a "-N"
-// suffix orders after its millisecond).
+// Capture frames in time order, with their emulated time in ms: a "thenN"
+// suffix, or the "-N" of captures made before names sorted by time, orders
+// after its millisecond.
 struct Frame {
   std::filesystem::path path;
   int64_t ms = 0;

@@ -170,12 +170,19 @@ export function readPng(path) {
   return { width, height, rgb };
 }
 
-// A capture's frames in time order, each with its emulated time in ms.
+// A capture's frames in time order, each with its emulated time in ms: the
+// N-th later frame of a millisecond is TTTTTTTTthenN.png, or TTTTTTTT-N.png
+// in captures made before names sorted by time.
 export function captureFrames(directory) {
   return readdirSync(join(directory, 'frames'))
     .filter((name) => name.endsWith('.png'))
-    .sort()
-    .map((name) => ({ ms: Number.parseInt(name, 10), path: join(directory, 'frames', name) }));
+    .map((name) => ({
+      ms: Number.parseInt(name, 10),
+      later: Number.parseInt(name.slice(8).replace(/^(then|-)/, ''), 10) || 0,
+      path: join(directory, 'frames', name),
+    }))
+    .sort((a, b) => a.ms - b.ms || a.later - b.later)
+    .map(({ ms, path }) => ({ ms, path }));
 }
 
 export function digest(bytes) {

@@ -27,7 +27,8 @@ bool holdsDataFile(const std::filesystem::path& directory);
 // it holds either data file; else the first shipped data directory that does
 // (the source tree's assets/ for a binary inside its build tree, then
 // PREFIX/share/morvo for PREFIX/bin/morvo); else the current one, where
-// the missing files fail as they always did.
+// the presentation creates the missing files empty and its checks refuse
+// them.
 std::filesystem::path findDataDirectory(const DataSearch& search);
 
 }  // namespace morvo::host

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "host/cli/printable_text.hpp"
 #include "machine/pc_keys.hpp"
 
 namespace morvo::host {
@@ -47,7 +48,7 @@ std::optional<std::vector<machine::KeySchedule::Entry>> parseKeyScript(const std
     const auto key =
         colon == std::string::npos ? std::nullopt : keystrokeNamed(pair.substr(colon + 1));
     if (!seconds || !key) {
-      error = "bad key \"" + pair + "\" (expected T:KEY, e.g. 7.5:x or 30:Esc)";
+      error = "bad key \"" + printable(pair) + "\" (expected T:KEY, e.g. 7.5:x or 30:Esc)";
       return std::nullopt;
     }
     entries.push_back({static_cast<machine::Nanoseconds>(std::llround(*seconds * 1e9)), *key});

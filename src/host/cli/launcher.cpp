@@ -17,6 +17,7 @@
 #include "host/cli/options.hpp"
 #include "host/cli/path_checks.hpp"
 #include "host/cli/stop_signals.hpp"
+#include "host/cli/version_text.hpp"
 #include "host/outputs/capture_directory.hpp"
 #include "host/outputs/capture_recorder.hpp"
 #include "host/outputs/headless_host.hpp"
@@ -212,7 +213,7 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
     return 0;
   }
   if (options.version) {
-    std::printf("morvo %s\n", MORVO_VERSION);
+    std::fputs(versionText().c_str(), stdout);
     return 0;
   }
   const bool recording = !options.record.file.empty();

@@ -13,6 +13,7 @@
 #include "app/intro_sequence.hpp"
 #include "gif/gif_state.hpp"
 #include "host/cli/key_script.hpp"
+#include "host/cli/printable_text.hpp"
 #include "host/live/window_fit.hpp"
 #include "machine/board_ports.hpp"
 #include "machine/sound_blaster.hpp"
@@ -288,7 +289,8 @@ std::string rules() {
 }
 
 std::string shown(const std::string& value) {
-  return value.empty() || value.find(' ') != std::string::npos ? "\"" + value + "\"" : value;
+  const std::string text = printable(value);
+  return text.empty() || text.find(' ') != std::string::npos ? "\"" + text + "\"" : text;
 }
 
 // The app that parses into `options`; its help is the option list.
@@ -358,9 +360,9 @@ std::string unknownOption(const std::string& arg) {
   }
   // Two slips, or one in a short name, still read as the known option.
   if (nearest && nearest_distance <= std::min<std::size_t>(2, (nearest->size() - 2) / 3)) {
-    return "unknown option: " + arg + " (did you mean " + *nearest + "?)";
+    return "unknown option: " + shown(arg) + " (did you mean " + *nearest + "?)";
   }
-  return "unknown option: " + arg + " (see --help)";
+  return "unknown option: " + shown(arg) + " (see --help)";
 }
 
 // The option that CLI11 names at the start of a message about it, with or

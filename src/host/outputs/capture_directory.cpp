@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 namespace morvo::host {
@@ -34,9 +35,25 @@ std::string whyNotEmpty(const std::filesystem::path& frames) {
 
 }  // namespace
 
+std::filesystem::path CaptureDirectory::audioIn(const std::filesystem::path& directory,
+                                                int number) {
+  return directory / (number <= 1 ? "audio.wav" : "audio-" + std::to_string(number) + ".wav");
+}
+
 std::vector<std::filesystem::path> CaptureDirectory::filesIn(
     const std::filesystem::path& directory) {
-  return {directory / "audio.wav", directory / kLockFileName};
+  std::vector<std::filesystem::path> files = {audioIn(directory, 1), directory / kLockFileName};
+  std::error_code ec;
+  for (std::filesystem::directory_iterator entry(directory, ec), end; !ec && entry != end;
+       entry.increment(ec)) {
+    const std::string name = entry->path().filename().string();
+    const std::string number = name.size() > 10 ? name.substr(6, name.size() - 10) : "";
+    if (name.starts_with("audio-") && name.ends_with(".wav") && !number.empty() &&
+        number.find_first_not_of("0123456789") == std::string::npos) {
+      files.push_back(entry->path());
+    }
+  }
+  return files;
 }
 
 std::optional<CaptureDirectory> CaptureDirectory::claim(const std::filesystem::path& directory,

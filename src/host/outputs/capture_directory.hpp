@@ -26,13 +26,18 @@ class CaptureDirectory {
 
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path frames() const { return path_ / "frames"; }
-  std::filesystem::path audio() const { return path_ / "audio.wav"; }
+  // The card's bytes in their first format are audio.wav; each later format
+  // starts the next file, audio-2.wav, audio-3.wav...
+  std::filesystem::path audio(int number = 1) const { return audioIn(path_, number); }
 
-  // The files a capture into `directory` writes besides its new frames.
+  // The files a capture into `directory` may write besides its new frames:
+  // audio.wav, the lock, and every audio-N.wav there already, which a later
+  // format would write over.
   static std::vector<std::filesystem::path> filesIn(const std::filesystem::path& directory);
 
  private:
   CaptureDirectory(std::filesystem::path path, int lock) : path_(std::move(path)), lock_(lock) {}
+  static std::filesystem::path audioIn(const std::filesystem::path& directory, int number);
 
   std::filesystem::path path_;
   int lock_ = -1;

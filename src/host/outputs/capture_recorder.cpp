@@ -1,8 +1,10 @@
 #include "host/outputs/capture_recorder.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
+#include "host/outputs/frame_name.hpp"
 #include "host/outputs/wav_file.hpp"
 #include "machine/machine.hpp"
 
@@ -37,7 +39,7 @@ void CaptureRecorder::beforeEnd(machine::Machine& machine) {
 
 void CaptureRecorder::audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count,
                             uint32_t rate_hz, int channels) {
-  writeAudio(bytes, count, rate_hz, channels);
+  writeAudio(machine.now(), bytes, count, rate_hz, channels);
   FrontendWrapper::audio(machine, bytes, count, rate_hz, channels);
 }
 
@@ -66,23 +68,30 @@ void CaptureRecorder::frame(const machine::Machine& machine) {
   const int64_t ms = machine.now() / 1'000'000;
   same_ms_count_ = ms == last_ms_ ? same_ms_count_ + 1 : 0;
   last_ms_ = ms;
-  char name[32];
-  if (same_ms_count_ == 0) {
-    std::snprintf(name, sizeof name, "%08lld.png", static_cast<long long>(ms));
-  } else {
-    std::snprintf(name, sizeof name, "%08lld-%d.png", static_cast<long long>(ms), same_ms_count_);
-  }
   last_rgb_ = std::make_shared<const std::vector<uint8_t>>(picture_.take());
-  frames_.write(directory_.frames() / name, last_rgb_, width, height);
+  frames_.write(directory_.frames() / frameFileName(ms, same_ms_count_), last_rgb_, width, height);
   last_width_ = width;
   last_height_ = height;
 }
 
-void CaptureRecorder::writeAudio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
-                                 int channels) {
+void CaptureRecorder::writeAudio(machine::Nanoseconds at, const uint8_t* bytes, std::size_t count,
+                                 uint32_t rate_hz, int channels) {
   if (checkFrames() || count == 0) return;
+  if (wav_.isOpen() && (rate_hz != wav_rate_hz_ || channels != wav_channels_)) {
+    // A WAV file has one format: the bytes of another go to a file of
+    // their own, so that each file's header tells how to play its bytes.
+    if (!completeWav()) return;
+    ++wav_number_;
+    std::fprintf(stderr,
+                 "morvo: capture: at %.6f s the card plays %u Hz %s after %u Hz %s; its bytes "
+                 "from there are in %s\n",
+                 machine::toSeconds(at), rate_hz, channels == 2 ? "stereo" : "mono", wav_rate_hz_,
+                 wav_channels_ == 2 ? "stereo" : "mono",
+                 directory_.audio(wav_number_).filename().c_str());
+  }
   if (!wav_.isOpen()) {
-    if (!wav_.open(directory_.audio())) {
+    wav_bytes_ = 0;
+    if (!wav_.open(directory_.audio(wav_number_))) {
       fail(wav_.path(), wav_.failure());
       return;
     }
@@ -131,15 +140,23 @@ void CaptureRecorder::closeWav() {
   wav_.close();
 }
 
+bool CaptureRecorder::completeWav() {
+  if (!wav_.flush()) {
+    fail(wav_.path(), wav_.failure());
+    return false;
+  }
+  closeWav();
+  if (wav_.failed()) {
+    fail(wav_.path(), wav_.failure());
+    return false;
+  }
+  return true;
+}
+
 void CaptureRecorder::finish() {
   frames_.drain();
   if (checkFrames() || !wav_.isOpen()) return;
-  if (!wav_.flush()) {
-    fail(wav_.path(), wav_.failure());
-    return;
-  }
-  closeWav();
-  if (wav_.failed()) fail(wav_.path(), wav_.failure());
+  completeWav();
 }
 
 }  // namespace morvo::host

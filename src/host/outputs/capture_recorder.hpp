@@ -15,8 +15,9 @@
 namespace morvo::host {
 
 // Writes DIR/frames/TTTTTTTT.png for every picture that differs from the
-// one written before, and DIR/audio.wav with the bytes the card played,
-// in front of the frontend that shows and plays them. At the first file
+// one written before, and DIR/audio.wav with the bytes the card played
+// (audio-2.wav, audio-3.wav... from each change of their format on, said
+// in one line), in front of the frontend that shows and plays them. At the first file
 // that cannot be written the capture says so once and stops, with
 // audio.wav kept whole up to what was written. The frames are compressed
 // and written on worker threads, in order; sync() and finish() wait for them.
@@ -44,12 +45,16 @@ class CaptureRecorder : public FrontendWrapper {
  private:
   // The picture as it stands now; written only when it changed.
   void frame(const machine::Machine& machine);
-  void writeAudio(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels);
+  void writeAudio(machine::Nanoseconds at, const uint8_t* bytes, std::size_t count,
+                  uint32_t rate_hz, int channels);
   // The capture stops at its first failure, keeping what audio.wav holds.
   void fail(const std::filesystem::path& file, const std::string& reason);
   // Takes up a failure of the frames' writer; true once the capture failed.
   bool checkFrames();
   void closeWav();
+  // Writes out and closes the WAV file being written; false once the
+  // capture failed.
+  bool completeWav();
 
   CaptureDirectory directory_;
   bool failed_ = false;
@@ -61,6 +66,8 @@ class CaptureRecorder : public FrontendWrapper {
   int64_t last_ms_ = -1;
   int same_ms_count_ = 0;
   OutputFile wav_;
+  // audio.wav is 1; each change of the card's format starts the next file.
+  int wav_number_ = 1;
   uint32_t wav_rate_hz_ = 0;
   int wav_channels_ = 0;
   uint64_t wav_bytes_ = 0;

@@ -25,6 +25,7 @@ bool OutputFile::open(const std::filesystem::path& path) {
   path_ = path;
   // The buffer first: without memory for it no file is made.
   buffer_.reserve(kBufferBytes);
+  written_ = 0;
   descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor_ < 0) return fail(errno);
   return true;

@@ -20,7 +20,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Opens `path` for writing, emptied; false (with the reason kept) when it
-  // cannot be opened.
+  // cannot be opened. Once closed, an OutputFile may open the next file.
   bool open(const std::filesystem::path& path);
   // Opens `path` for writing and leaves it as it is, so that a run refused
   // later changes nothing: a file that exists is emptied by begin(), one

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "host/cli/printable_text.hpp"
+
 namespace morvo::host {
 
 namespace {
@@ -43,12 +45,12 @@ std::optional<std::vector<std::string>> queryArguments(const QueryParameters& qu
     }
     const auto flag = pageFlagArgument(name);
     if (!flag) {
-      error = "unknown parameter: " + name +
+      error = "unknown parameter: " + printable(name) +
               " (the page takes speed, start-time, keys, sb-port, sb-dma, no-sb, free, trace)";
       return std::nullopt;
     }
     if (!value.empty()) {
-      error = "parameter " + name + " takes no value";
+      error = "parameter " + printable(name) + " takes no value";
       return std::nullopt;
     }
     arguments.push_back(*flag);

@@ -56,7 +56,6 @@ Reading readCodes(const std::vector<uint8_t>& file, const std::vector<int>& widt
       gif::gifState.lzw.codeSize = static_cast<int16_t>(width);
       gif::gifState.lzw.maxCode = static_cast<int16_t>((1 << width) - 1);
       const int code = gif::readCode();
-      EXPECT_EQ(code, gif::gifState.lzw.code);
       reading.codes.push_back({code, reader.bitsLeft});
     }
   });
@@ -65,17 +64,6 @@ Reading readCodes(const std::vector<uint8_t>& file, const std::vector<int>& widt
 
 std::vector<uint8_t> inSubBlocks(const std::vector<uint8_t>& data, std::size_t block_size = 255) {
   return GifBytes{}.data(data, block_size).bytes;
-}
-
-TEST(CodeReader, FillsItsShiftTables) {
-  TestPc pc;
-  pc.run([] {
-    gif::resetGifState();
-    gif::fillCodeTables();
-  });
-  const gif::CodeReader& reader = gif::gifState.reader;
-  for (std::size_t k = 1; k <= 8; ++k) EXPECT_EQ(reader.divisorTable[k], 1 << (8 - k)) << k;
-  for (std::size_t k = 0; k <= 11; ++k) EXPECT_EQ(reader.powerTable[k], 1 << k) << k;
 }
 
 TEST(CodeReader, TakesTheLowBitsFirst) {

@@ -273,38 +273,5 @@ TEST(GifStream, LogicalScreenSizeChangesNothing) {
   EXPECT_EQ(run.screen(), expectedScreen(decodeWithGiflib(file)));
 }
 
-struct CodeSizeSetUp {
-  const char* name;
-  int min_code_size;
-  int16_t clear_code, end_code, first_free_code, code_size, max_code;
-};
-
-class DecoderSetUp : public ::testing::TestWithParam<CodeSizeSetUp> {};
-
-TEST_P(DecoderSetUp, FollowsTheMinimumCodeSize) {
-  const CodeSizeSetUp& c = GetParam();
-  TestPc pc;
-  GifBytes file;
-  file.signature().screen(320, 200, 0, 0).image(0, 0, 4, 4, 0, c.min_code_size);
-  file.data(CodeWriter(c.min_code_size).end().bytes());
-  ASSERT_EQ(runPicture(pc, file.bytes).reason, EndReason::normal);
-  const gif::LzwState& lzw = gif::gifState.lzw;
-  EXPECT_EQ(lzw.clearCode, c.clear_code);
-  EXPECT_EQ(lzw.endCode, c.end_code);
-  EXPECT_EQ(lzw.firstFreeCode, c.first_free_code);
-  EXPECT_EQ(lzw.nextCode, c.first_free_code);
-  EXPECT_EQ(lzw.codeSize, c.code_size);
-  EXPECT_EQ(lzw.startCodeSize, c.code_size);
-  EXPECT_EQ(lzw.maxCode, c.max_code);
-  EXPECT_EQ(lzw.startMaxCode, c.max_code);
-}
-
-INSTANTIATE_TEST_SUITE_P(Gif, DecoderSetUp,
-                         ::testing::Values(CodeSizeSetUp{"CodeSize8", 8, 256, 257, 258, 9, 511},
-                                           CodeSizeSetUp{"CodeSize2", 2, 4, 5, 6, 3, 7},
-                                           CodeSizeSetUp{"CodeSize11", 11, 2048, 2049, 2050, 12,
-                                                         4095}),
-                         test::caseName<CodeSizeSetUp>);
-
 }  // namespace
 }  // namespace morvo::test

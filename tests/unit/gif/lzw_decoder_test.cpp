@@ -228,6 +228,26 @@ std::vector<StreamCase> streamCases() {
        [](CodeWriter& c) { c.code(65).code(258).end(); },
        {65, 65, 65},
        true},
+      // The smallest code size: clear 4, end 5, entries from 6, codes of 3
+      // bits until entry 7, then 4.
+      {"MinimumCodeSize2WidensAfterEntry7",
+       2,
+       9,
+       1,
+       [](CodeWriter& c) { c.clear().code(1).code(2).code(6).code(7).code(8).end(); },
+       {1, 2, 1, 2, 2, 1, 1, 2, 2},
+       true},
+      // The largest the tables hold: codes of 12 bits from the start, clear
+      // 2048, end 2049, entries from 2050, and the same after a clear.
+      {"MinimumCodeSize11",
+       11,
+       4,
+       2,
+       [](CodeWriter& c) {
+         c.clear().code(65).code(66).code(2050).clear().code(66).code(65).code(2050).end();
+       },
+       {65, 66, 65, 66, 66, 65, 66, 65},
+       false},
   };
 }
 

@@ -9,6 +9,7 @@
 #include "host/outputs/wav_file.hpp"
 #include "machine/machine.hpp"
 #include "support/harness.hpp"
+#include "support/standard_error.hpp"
 
 namespace morvo::host {
 namespace {
@@ -48,28 +49,55 @@ TEST(CaptureRecorder, WritesAFrameOnlyWhenThePictureChanged) {
     pc.vga().setPixel(1, 0, 15);
     capture.beforeEnd(pc);
   }
-  EXPECT_EQ(frameNames(dir.path()), (std::vector<std::string>{"00000000-1.png", "00000000-2.png",
-                                                              "00000000.png", "00001234.png"}));
+  // Sorted by their bytes, the names are in the order the frames were written.
+  EXPECT_EQ(frameNames(dir.path()),
+            (std::vector<std::string>{"00000000.png", "00000000then1.png", "00000000then2.png",
+                                      "00001234.png"}));
 }
 
-TEST(CaptureRecorder, AudioIsTheCardsBytesInTheFirstTransfersFormat) {
+// Each WAV file holds the bytes of one format under that format's header:
+// a transfer in another format starts the next file, said in one line, and
+// a transfer in the format before it starts one more.
+TEST(CaptureRecorder, EachFormatOfTheCardsBytesHasAWavOfItsOwn) {
   test::ScratchDirectory dir;
+  test::ScratchDirectory elsewhere;
   machine::Machine pc(machine::MachineConfig{});
   HeadlessHost host;
-  {
+  const std::string said = test::standardErrorOf(elsewhere, [&] {
     CaptureRecorder capture(claimed(dir.path()), host);
     const uint8_t a[] = {0x80, 0x01, 0xFF};
     const uint8_t b[] = {0x7F, 0x00};
+    const uint8_t c[] = {0x10, 0x20};
     capture.audio(pc, a, 3, 11111, 1);
+    capture.audio(pc, a, 3, 11111, 1);
+    pc.charge(1'500'000'000);
     capture.audio(pc, b, 2, 22222, 2);
+    capture.audio(pc, c, 2, 11111, 1);
+  });
+  struct Expected {
+    const char* name;
+    PcmFormat format;
+    std::vector<uint8_t> data;
+  };
+  for (const Expected& e : {Expected{"audio.wav", {11111, 1}, {0x80, 0x01, 0xFF, 0x80, 0x01, 0xFF}},
+                            Expected{"audio-2.wav", {22222, 2}, {0x7F, 0x00}},
+                            Expected{"audio-3.wav", {11111, 1}, {0x10, 0x20}}}) {
+    const std::vector<uint8_t> file = dir.read(e.name);
+    const auto header = wavHeader(e.format, static_cast<uint32_t>(e.data.size()));
+    ASSERT_GE(file.size(), header.size()) << e.name;
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin())) << e.name;
+    const auto wav = readWav(file);
+    ASSERT_TRUE(wav) << e.name;
+    EXPECT_EQ(wav->format.rate_hz, e.format.rate_hz) << e.name;
+    EXPECT_EQ(wav->format.channels, e.format.channels) << e.name;
+    EXPECT_EQ(wav->data, e.data) << e.name;
   }
-  const std::vector<uint8_t> file = dir.read("audio.wav");
-  ASSERT_EQ(file.size(), 44u + 5u + 1u);  // padded to an even chunk
-  const auto header = wavHeader({11111, 1}, 5);
-  EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
-  const auto wav = readWav(file);
-  ASSERT_TRUE(wav);
-  EXPECT_EQ(wav->data, (std::vector<uint8_t>{0x80, 0x01, 0xFF, 0x7F, 0x00}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "audio-4.wav"));
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+  EXPECT_NE(said.find("at 1.500000 s the card plays 22222 Hz stereo after 11111 Hz mono; its bytes "
+                      "from there are in audio-2.wav"),
+            std::string::npos)
+      << said;
 }
 
 // The capture stands in front of the host: the host still sees every call.

@@ -74,6 +74,13 @@ TEST(Options, RefusedWithAMessageThatSaysWhatIsAllowed) {
       {{"--fullscreen", "--sped=2"}, "unknown option: --sped=2 (did you mean --speed?)"},
       {{"-x"}, "unknown option: -x (see --help)"},
       {{"data"}, "unknown option: data (see --help)"},
+      {{""}, "unknown option: \"\" (see --help)"},
+      // A message stays one line whatever the argument holds.
+      {{"--spe\ted"}, "unknown option: --spe\\ted (did you mean --speed?)"},
+      {{"\n\x1b[2J"}, "unknown option: \\n\\x1B[2J (see --help)"},
+      {{"--sb-port", "2\r2"}, "--sb-port 2\\r2: expected a hexadecimal port from 000 to FF0"},
+      {{"--keys", "1:x\n"},
+       "--keys 1:x\\n: bad key \"1:x\\n\" (expected T:KEY, e.g. 7.5:x or 30:Esc)"},
       {{"--capture"}, "option --capture needs DIR"},
       {{"--headless", "--start-time"}, "option --start-time needs HH:MM:SS[.ff]"},
       {{"--headless=yes"}, "option --headless takes no value"},

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "machine/trace_sink.hpp"
+
 namespace morvo::machine {
 namespace {
 
@@ -34,10 +40,56 @@ TEST(Machine, ScriptedKeysArriveAtTheirTime) {
   EXPECT_FALSE(pc.keyMayArrive());
 }
 
-TEST(Machine, UnclaimedPortsFloatHigh) {
+// Takes every write to the ports it claims and answers their reads with the
+// last value written there.
+struct LatchDevice : PortDevice {
+  std::vector<std::pair<uint16_t, uint8_t>> writes;
+  uint8_t readPort(uint16_t port) override {
+    for (auto w = writes.rbegin(); w != writes.rend(); ++w) {
+      if (w->first == port) return w->second;
+    }
+    return 0;
+  }
+  void writePort(uint16_t port, uint8_t value) override { writes.emplace_back(port, value); }
+};
+
+struct PortTrace : TraceSink {
+  std::vector<std::pair<char, uint16_t>> accesses;
+  void out(Nanoseconds, uint16_t port, uint8_t) override { accesses.emplace_back('o', port); }
+  void in(Nanoseconds, uint16_t port, uint8_t) override { accesses.emplace_back('i', port); }
+};
+
+// A write to a port no device claims reaches no device, not even the one
+// next to it, and reading it back still floats high; every access is
+// traced all the same.
+TEST(Machine, WritesToUnclaimedPortsGoNowhereAndTheirReadsFloatHigh) {
   Machine pc(MachineConfig{.sound_card = false});
-  EXPECT_EQ(pc.ports().read(0x300), 0xFF);
-  pc.ports().write(0x300, 1);
+  LatchDevice device;
+  pc.ports().claim(0x300, 0x30F, &device);
+  PortTrace trace;
+  pc.setTrace(&trace);
+  const uint16_t unclaimed[] = {0x2FF, 0x310, 0x220, 0x22C};
+  for (const uint16_t port : unclaimed) {
+    pc.ports().write(port, 0x12);
+    EXPECT_EQ(pc.ports().read(port), 0xFF) << std::hex << port;
+  }
+  EXPECT_TRUE(device.writes.empty());
+  pc.ports().write(0x300, 0x34);
+  pc.ports().write(0x30F, 0x56);
+  EXPECT_EQ(pc.ports().read(0x300), 0x34);
+  EXPECT_EQ(pc.ports().read(0x30F), 0x56);
+  EXPECT_EQ(device.writes.size(), 2u);
+  // Without a card, a DSP reset at its default ports brings no AAh.
+  pc.ports().write(0x226, 1);
+  pc.charge(10'000);
+  pc.ports().write(0x226, 0);
+  pc.charge(1'000'000);
+  EXPECT_EQ(pc.ports().read(0x22E), 0xFF);
+  EXPECT_EQ(pc.ports().read(0x22A), 0xFF);
+  const std::vector<std::pair<char, uint16_t>> first = {{'o', 0x2FF}, {'i', 0x2FF}, {'o', 0x310}};
+  ASSERT_GE(trace.accesses.size(), first.size());
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), trace.accesses.begin()));
+  EXPECT_EQ(trace.accesses.size(), 16u);
 }
 
 TEST(DosEnvironment, AddsTheCardsBlasterOnlyWhenTheHostHasNone) {

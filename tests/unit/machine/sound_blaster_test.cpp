@@ -166,20 +166,25 @@ TEST_F(SoundBlasterTest, ReadStatusAcknowledgesTheInterrupt) {
   EXPECT_EQ(inService(), 0x00) << "nothing left to take after the EOI";
 }
 
+// The rate a time constant names, and the time a byte takes: 256 less the
+// time constant in microseconds, but never less than the card's fastest,
+// 23 us, whatever rate the time constant names.
 TEST_F(SoundBlasterTest, TimeConstantSetsTheRate) {
   struct Case {
     uint8_t time_constant;
     uint32_t rate_hz;
+    Nanoseconds byte_ns;
   };
-  for (const Case c : {Case{131, 8000}, Case{165, 10989}, Case{211, 22222}, Case{233, 43478},
-                       Case{0, 3906}, Case{240, 62500}, Case{255, 1000000}}) {
+  for (const Case c : {Case{131, 8000, 125'000}, Case{165, 10989, 91'000}, Case{211, 22222, 45'000},
+                       Case{232, 41666, 24'000}, Case{233, 43478, 23'000}, Case{0, 3906, 256'000},
+                       Case{240, 62500, 23'000}, Case{255, 1000000, 23'000}}) {
     SCOPED_TRACE(static_cast<int>(c.time_constant));
     runs.clear();
     reset();
     dsp({0x40, c.time_constant});
     programDma({7, 8, 9});
     dsp({0x14, 0x02, 0x00});
-    const Nanoseconds period = std::max((256 - c.time_constant) * kMicrosecond, kFastPeriod);
+    const Nanoseconds period = c.byte_ns;
     advanceBy(3 * period - 1);
     EXPECT_EQ(dma.readPort(0x08) & 0x02, 0);
     advanceBy(1);

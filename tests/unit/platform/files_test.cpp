@@ -17,6 +17,7 @@
 #include "platform/program.hpp"
 #include "support/child_process.hpp"
 #include "support/harness.hpp"
+#include "support/unavailable.hpp"
 #include "unit/platform/raised_error.hpp"
 
 namespace morvo::platform {
@@ -30,10 +31,6 @@ std::vector<uint8_t> patternBytes(std::size_t count) {
   std::vector<uint8_t> bytes(count);
   for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
   return bytes;
-}
-
-bool runningAsRoot() {
-  return geteuid() == 0;
 }
 
 class Files : public ::testing::Test {
@@ -224,20 +221,44 @@ TEST_F(Files, OpenRefusalsByWhatStandsAtTheName) {
   EXPECT_FALSE(fs::exists(pc.dir / "missing"));
 }
 
+// The file's permissions for every user, and search permission on the
+// directory, so that the user a child becomes meets exactly `perms`.
+void permitEveryone(const test::TestPc& pc, const std::string& name, fs::perms perms) {
+  fs::permissions(pc.dir.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(pc.dir / name, perms);
+}
+
+// `call` in a child that became a user whom file permissions bind (root
+// becomes nobody), so that the permissions are what decides the open.
+test::ChildOutcome asBoundUser(const std::function<std::string()>& call) {
+  return test::runInChild(test::becomeUnprivileged, call);
+}
+
+// Read-write is refused, read-only is not: the file opens and reads.
 TEST_F(Files, ReadOnlyFileIsStillOpenedAndRead) {
   pc.dir.write("locked.bin", std::vector<uint8_t>{0xCD, 0xAB});
-  fs::permissions(pc.dir / "locked.bin", fs::perms::owner_read);
-  openBinaryFile("locked.bin", 1);
-  int16_t word = 0;
-  readFromFile(1, word);
-  EXPECT_EQ(word, static_cast<int16_t>(0xABCD));
+  permitEveryone(pc, "locked.bin",
+                 fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const test::ChildOutcome outcome = asBoundUser([] {
+    const std::string refused = raisedError([] { openBinaryFile("locked.bin", 1); });
+    if (!refused.empty()) return "open: " + refused;
+    int16_t word = 0;
+    const std::string read_error = raisedError([&] { readFromFile(1, word); });
+    return read_error.empty() ? std::to_string(word) : "read: " + read_error;
+  });
+  if (!outcome.unavailable.empty()) MORVO_UNAVAILABLE(outcome.unavailable);
+  EXPECT_EQ(outcome.result, std::to_string(static_cast<int16_t>(0xABCD)));
+  EXPECT_EQ(pc.dir.read("locked.bin"), (std::vector<uint8_t>{0xCD, 0xAB}));
 }
 
 TEST_F(Files, AccessRefusedByTheHostIsPermissionDenied) {
-  if (runningAsRoot()) GTEST_SKIP() << "file permissions do not bind root";
   pc.dir.write("secret", std::vector<uint8_t>{1, 2});
-  fs::permissions(pc.dir / "secret", fs::perms::none);
-  EXPECT_EQ(raisedError([] { openBinaryFile("secret", 1); }), errors::kPermissionDenied);
+  permitEveryone(pc, "secret", fs::perms::none);
+  const test::ChildOutcome outcome =
+      asBoundUser([] { return raisedError([] { openBinaryFile("secret", 1); }); });
+  if (!outcome.unavailable.empty()) MORVO_UNAVAILABLE(outcome.unavailable);
+  EXPECT_EQ(outcome.result, errors::kPermissionDenied);
 }
 
 // A missing file in a directory that takes no new file: each case runs in a
@@ -278,17 +299,25 @@ TEST_F(Files, CreationRefusedByTheDirectoryIsTooManyFiles) {
       not_tried += c.name + " (" + outcome.unavailable + ") ";
     }
   }
-  if (tried == 0) GTEST_SKIP() << "not tried: " << not_tried;
+  if (tried == 0) MORVO_UNAVAILABLE("not tried: " << not_tried);
+  if (test::underCi() && !not_tried.empty()) ADD_FAILURE() << "not tried under CI: " << not_tried;
   if (!not_tried.empty()) std::cout << "not tried: " << not_tried << '\n';
 }
 
 TEST_F(Files, WriteOnlyFileOpensButRefusesReads) {
-  if (runningAsRoot()) GTEST_SKIP() << "file permissions do not bind root";
   pc.dir.write("drop", std::vector<uint8_t>{1, 2});
-  fs::permissions(pc.dir / "drop", fs::perms::owner_write);
-  openBinaryFile("drop", 1);
-  int16_t word = 0;
-  EXPECT_EQ(raisedError([&] { readFromFile(1, word); }), errors::kPermissionDenied);
+  permitEveryone(pc, "drop",
+                 fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+  const test::ChildOutcome outcome = asBoundUser([] {
+    const std::string refused = raisedError([] { openBinaryFile("drop", 1); });
+    if (!refused.empty()) return "open: " + refused;
+    int16_t word = 0;
+    return "read: " + raisedError([&] { readFromFile(1, word); });
+  });
+  if (!outcome.unavailable.empty()) MORVO_UNAVAILABLE(outcome.unavailable);
+  EXPECT_EQ(outcome.result, std::string("read: ") + errors::kPermissionDenied);
+  fs::permissions(pc.dir / "drop", fs::perms::owner_all);
+  EXPECT_EQ(pc.dir.read("drop"), (std::vector<uint8_t>{1, 2}));
 }
 
 TEST_F(Files, OpenAndReadsLeaveTheFileAsItWas) {

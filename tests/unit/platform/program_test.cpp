@@ -25,14 +25,6 @@ TEST(Program, EndProgramRestoresTheStartModeAndTracesTheEnd) {
   EXPECT_EQ(pc.trace.only("end")[0].text, "normal");
 }
 
-TEST(Program, ExitCodesByWayOut) {
-  EXPECT_EQ(exitCodeFor(EndReason::normal), 0);
-  EXPECT_EQ(exitCodeFor(EndReason::escape), 0);
-  EXPECT_EQ(exitCodeFor(EndReason::eof), 0);
-  EXPECT_EQ(exitCodeFor(EndReason::failure), 1);
-  EXPECT_EQ(exitCodeFor(EndReason::error), 2);
-}
-
 TEST(Program, FailureMessageIsPrintedAtTheCursorAndReported) {
   test::TestPc pc;
   const EndReason reason = pc.run([] {

@@ -7,6 +7,7 @@
 
 #include "sound/sound_state.hpp"
 #include "sound_fixture.hpp"
+#include "support/unavailable.hpp"
 
 namespace morvo::sound {
 namespace {
@@ -211,7 +212,7 @@ TEST(WavHeader, AgreesWithAChunkWalkOnFilesFromSox) {
     const std::string command = std::string("sox -q -n ") + m.options + " '" +
                                 (pc.pc.dir / "brox.wav").string() +
                                 "' synth 0.2 sine 440 2>/dev/null";
-    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "sox did not run";
+    if (std::system(command.c_str()) != 0) MORVO_UNAVAILABLE("sox did not run: " << command);
     const std::vector<uint8_t> file = pc.pc.dir.read("brox.wav");
     std::size_t at = 12;
     uint32_t data_size = 0;

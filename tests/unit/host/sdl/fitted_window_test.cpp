@@ -7,6 +7,7 @@
 
 #include "host/sdl/window_host.hpp"
 #include "support/standard_error.hpp"
+#include "support/unavailable.hpp"
 #include "support/x_server.hpp"
 
 namespace morvo::host {
@@ -28,7 +29,7 @@ TEST(FittedWindow, OpensAtTheLargestSharpSizeInsideTheScreen) {
   };
   for (const ScreenCase& c : cases) {
     const test::XServer server(c.screen.width, c.screen.height);
-    if (!server.running()) GTEST_SKIP() << server.whyNot();
+    if (!server.running()) MORVO_UNAVAILABLE(server.whyNot());
     setenv("DISPLAY", server.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -54,7 +55,7 @@ TEST(FittedWindow, OpensAtTheLargestSharpSizeInsideTheScreen) {
 
 TEST(FittedWindow, TheWindowHostSaysWhenItReducesTheScale) {
   const test::XServer server(1920, 1080);
-  if (!server.running()) GTEST_SKIP() << server.whyNot();
+  if (!server.running()) MORVO_UNAVAILABLE(server.whyNot());
   setenv("DISPLAY", server.display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   const test::ScratchDirectory dir;

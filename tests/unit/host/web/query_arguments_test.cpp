@@ -82,6 +82,7 @@ TEST(QueryArguments, ParametersThatAreNoPageOptionAreRefusedByName) {
   EXPECT_EQ(nativeVerdict({{"headless", ""}}).rfind("page: unknown parameter: headless ", 0), 0u);
   EXPECT_EQ(nativeVerdict({{"free", "1"}}), "page: parameter free takes no value");
   EXPECT_EQ(nativeVerdict({{"trace", "/tmp/t"}}), "page: parameter trace takes no value");
+  EXPECT_EQ(nativeVerdict({{"a\nb", ""}}).rfind("page: unknown parameter: a\\nb ", 0), 0u);
 }
 
 }  // namespace
