@@ -231,6 +231,7 @@ void Machine::runDue() {
     while (next_refresh_ <= now_) next_refresh_ += refreshPeriod();
     scheduleNext();
     if (frontend_) frontend_->refresh(*this);
+    vga_.refreshed();
   }
   scheduleNext();
 }

@@ -68,6 +68,11 @@ class Machine {
   Vga& vga() { return vga_; }
   const Vga& vga() const { return vga_; }
   KeyboardBuffer& keyboard() { return keyboard_; }
+  const KeyboardBuffer& keyboard() const { return keyboard_; }
+  const Dma8237& dma() const { return dma_; }
+  const Pic8259& pic() const { return pic_; }
+  // Null without a card.
+  const SoundBlaster* soundBlaster() const { return sound_blaster_.get(); }
   KeySchedule& keySchedule() { return key_schedule_; }
   const DosClock& clock() const { return clock_; }
   const DosEnvironment& environment() const { return environment_; }
