@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "host/inspect/json_line.hpp"
+#include "host/inspect/json_text.hpp"
 
 namespace morvo::host {
 
@@ -19,6 +20,14 @@ namespace {
 
 using machine::Nanoseconds;
 using machine::TraceEvent;
+
+// A field name from the file as an error shows it: escaped, so that the
+// error stays one line of plain text, and cut when it is long.
+std::string shownName(const std::string& name) {
+  constexpr std::size_t kLongest = 32;
+  if (name.size() <= kLongest) return jsonString(name);
+  return jsonString(name.substr(0, kLongest)) + "...";
+}
 
 // The fields of one line, taken one by one by name. The first problem is
 // kept and every later read gives a blank value, so a kind's reader reads
@@ -32,7 +41,7 @@ class Fields {
   // A field the kind does not have.
   void checkAllUsed() {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-      if (!used_[i]) fail(std::string(kind_) + " has no field \"" + fields_[i].name + "\"");
+      if (!used_[i]) fail(std::string(kind_) + " has no field " + shownName(fields_[i].name));
     }
   }
 
@@ -255,7 +264,7 @@ std::optional<TraceEvent> readLine(std::string_view line, std::string& problem) 
   for (std::size_t i = 0; i < fields.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (fields[i].name == fields[j].name) {
-        problem = "\"" + fields[i].name + "\" twice";
+        problem = shownName(fields[i].name) + " twice";
         return std::nullopt;
       }
     }
