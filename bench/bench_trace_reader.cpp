@@ -52,8 +52,8 @@ void readTraceAndTimeline(benchmark::State& state) {
     benchmark::DoNotOptimize(builder.timeline().stages.size());
     events += read->size();
   }
-  state.counters["events"] = benchmark::Counter(static_cast<double>(events),
-                                                benchmark::Counter::kIsRate);
+  state.counters["events"] =
+      benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(readTraceAndTimeline)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,8 @@
 namespace morvo::test {
 namespace {
 
+using test::PrintTo;
+
 struct RunCase {
   std::string name;
   std::vector<std::string> options;

@@ -14,6 +14,7 @@ namespace morvo::host {
 namespace {
 
 using machine::TraceEvent;
+using test::PrintTo;
 
 std::string written(const std::vector<TraceEvent>& events) {
   test::ScratchDirectory dir;
