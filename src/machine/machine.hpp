@@ -87,7 +87,8 @@ class Machine {
   void addTraceReader(TraceSink& reader);
   void removeTraceReader(TraceSink& reader);
   bool traced() const { return !trace_.empty(); }
-  // An event now, for every reader; without a reader it is not even made.
+  // An event now, for every reader; without a reader it goes nowhere and
+  // costs no more than the fields its caller filled in.
   template <class Kind>
   void trace(Kind&& what) {
     if (traced()) trace_.event({now_, std::forward<Kind>(what)});

@@ -8,8 +8,8 @@ namespace morvo::machine {
 
 // The run's one stream of events, handed to every reader in the order the
 // readers were added: the trace file, the capture, the views each read all
-// of it. With no reader there is nothing to hand over, and the machine makes
-// no event at all.
+// of it. With no reader the machine hands it nothing: the port bus does not
+// even make its events.
 class TraceFanOut final : public TraceSink {
  public:
   // A reader added twice still reads each event once.
