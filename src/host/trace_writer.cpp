@@ -125,11 +125,14 @@ std::string TraceWriter::quoted(const std::string& text) {
 
 void TraceWriter::event(const Event& event) {
   if (!file_.isOpen() || failed()) return;
+  // Reads are most of the events, and most of them fold into the last one.
+  if (const auto* read = event.as<Event::In>()) {
+    in(event.t, *read);
+    return;
+  }
   std::visit(
       [&](const auto& what) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(what)>, Event::In>) {
-          in(event.t, what);
-        } else {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(what)>, Event::In>) {
           line(event.t, event.name(), fieldsOf(what));
         }
       },
