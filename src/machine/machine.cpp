@@ -198,16 +198,10 @@ void Machine::skipCycles(std::span<const Look> cycle, Nanoseconds cycle_ns, Nano
 }
 
 void Machine::goThrough(std::span<const Look> cycle, Nanoseconds cycles) {
-  // One event, filled in afresh for each read: these reads are a good part
-  // of a traced run's events.
-  TraceEvent read{.t = 0, .what = TraceEvent::In{}};
-  auto& in = std::get<TraceEvent::In>(read.what);
   for (Nanoseconds c = 0; c < cycles; ++c) {
     for (const Look& look : cycle) {
-      if (!look.clock && traced()) {
-        read.t = now_;
-        in = {.port = look.port, .value = static_cast<uint8_t>(look.value)};
-        trace_.event(read);
+      if (!look.clock) {
+        trace(TraceEvent::In{.port = look.port, .value = static_cast<uint8_t>(look.value)});
       }
       now_ += look.cost_ns;
       if (now_ >= next_due_) runDue();
