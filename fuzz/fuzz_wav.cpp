@@ -37,8 +37,9 @@ struct SecondBlockBegins {};
 // Stops the run as the player begins the second block.
 class FirstBlockOnly : public morvo::machine::TraceSink {
  public:
-  void out(morvo::machine::Nanoseconds, uint16_t port, uint8_t value) override {
-    if (port == kSingleMaskPort && value == kMaskChannelOne && ++masks_ == 2) {
+  void event(const morvo::machine::TraceEvent& event) override {
+    const auto* out = event.as<morvo::machine::TraceEvent::Out>();
+    if (out && out->port == kSingleMaskPort && out->value == kMaskChannelOne && ++masks_ == 2) {
       throw SecondBlockBegins{};
     }
   }

@@ -23,10 +23,34 @@ constexpr uint8_t kModeDecrement = 0x20;
 constexpr std::array<uint16_t, Dma8237::kChannels> kPagePortOf = {0x87, 0x83, 0x81, 0x82,
                                                                   0x8F, 0x8B, 0x89, 0x8A};
 
+std::size_t pageSlotOf(int channel) {
+  return kPagePortOf[static_cast<std::size_t>(channel)] - 0x80u;
+}
+
 }  // namespace
 
 uint8_t& Dma8237::pageOf(int channel) {
-  return pages_[kPagePortOf[static_cast<std::size_t>(channel)] - 0x80u];
+  return pages_[pageSlotOf(channel)];
+}
+
+Dma8237::State Dma8237::state() const {
+  State state;
+  for (int channel = 0; channel < kChannels; ++channel) {
+    const Controller& controller = controllers_[static_cast<std::size_t>(channel / 4)];
+    const auto k = static_cast<std::size_t>(channel % 4);
+    const Channel& ch = controller.channels[k];
+    state.channels[static_cast<std::size_t>(channel)] = {
+        .page = pages_[pageSlotOf(channel)],
+        .address = ch.current_address,
+        .count = ch.current_count,
+        .base_address = ch.base_address,
+        .base_count = ch.base_count,
+        .mode = ch.mode,
+        .masked = ch.masked,
+        .terminal_count = (controller.terminal_counts >> k & 1) != 0,
+        .enabled = (controller.command & kCommandDisable) == 0};
+  }
+  return state;
 }
 
 bool Dma8237::serves(const Controller& controller, const Channel& ch) const {

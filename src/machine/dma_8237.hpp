@@ -49,6 +49,25 @@ class Dma8237 : public PortDevice {
   // terminal count, that one included; 0 while the channel serves none.
   uint32_t cyclesToTerminalCount(int channel) const;
 
+  // One channel as a view of the machine shows it: words on channels 4-7.
+  struct ChannelState {
+    uint8_t page = 0;
+    uint16_t address = 0;  // the next one the channel moves
+    uint16_t count = 0;    // the cycles left, less one
+    uint16_t base_address = 0;
+    uint16_t base_count = 0;
+    uint8_t mode = 0;  // the mode register as written
+    bool masked = true;
+    // Reached since the controller's status was last read.
+    bool terminal_count = false;
+    // Its controller is enabled.
+    bool enabled = true;
+  };
+  struct State {
+    std::array<ChannelState, kChannels> channels{};
+  };
+  State state() const;
+
   uint8_t readPort(uint16_t port) override;
   void writePort(uint16_t port, uint8_t value) override;
   // The status registers: a read clears the terminal counts once. The word

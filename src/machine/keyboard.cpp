@@ -7,31 +7,37 @@
 namespace morvo::machine {
 
 bool KeyboardBuffer::type(Keystroke key) {
-  if (keys_.size() >= kCapacity) return false;
-  keys_.push_back(key);
+  if (size() >= kCapacity) return false;
+  slots_[tail_] = key;
+  tail_ = (tail_ + 1) % kSlots;
   return true;
+}
+
+Keystroke KeyboardBuffer::pop() {
+  const Keystroke key = slots_[head_];
+  head_ = (head_ + 1) % kSlots;
+  return key;
 }
 
 std::vector<uint8_t> KeyboardBuffer::takeKey() {
   if (left_scan_code_) return {*std::exchange(left_scan_code_, std::nullopt)};
-  if (keys_.empty()) return {};
-  const Keystroke key = keys_.front();
-  keys_.pop_front();
+  if (head_ == tail_) return {};
+  const Keystroke key = pop();
   if (key.character != 0) return {key.character};
   return {0, key.scan_code};
 }
 
 std::optional<uint8_t> KeyboardBuffer::takeCharacter() {
   if (left_scan_code_) return std::exchange(left_scan_code_, std::nullopt);
-  if (keys_.empty()) return std::nullopt;
-  const Keystroke key = keys_.front();
-  keys_.pop_front();
+  if (head_ == tail_) return std::nullopt;
+  const Keystroke key = pop();
   if (key.character == 0) left_scan_code_ = key.scan_code;
   return key.character;
 }
 
+// The head moves to the tail; the words keep their keys.
 void KeyboardBuffer::flush() {
-  keys_.clear();
+  head_ = tail_;
   left_scan_code_.reset();
 }
 

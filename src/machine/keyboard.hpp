@@ -1,8 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -19,14 +19,17 @@ struct Keystroke {
   bool operator==(const Keystroke&) const = default;
 };
 
-// The BIOS keyboard buffer: oldest key first. Like the BIOS's 16-word ring
-// it holds 15 keys; keys typed into a full buffer are dropped. Read as
-// characters, a key without a character code is two: 0, then its scan code.
-// Once its 0 has been read the key has left the ring, and its scan code
-// waits alone for the next read, as DOS keeps it.
+// The BIOS keyboard buffer: a ring of 16 words, each a key, read at the
+// head and typed at the tail. The ring is full when the tail stands right
+// behind the head, so it holds 15 keys; keys typed into a full buffer are
+// dropped. A key read stays in its word until one typed later overwrites it.
+// Read as characters, a key without a character code is two: 0, then its
+// scan code. Once its 0 has been read the key has left the ring, and its
+// scan code waits alone for the next read, as DOS keeps it.
 class KeyboardBuffer {
  public:
-  static constexpr std::size_t kCapacity = 15;
+  static constexpr std::size_t kSlots = 16;
+  static constexpr std::size_t kCapacity = kSlots - 1;
 
   // False when the key was dropped.
   bool type(Keystroke key);
@@ -36,12 +39,34 @@ class KeyboardBuffer {
   // The oldest character alone.
   std::optional<uint8_t> takeCharacter();
   void flush();
-  bool empty() const { return keys_.empty() && !left_scan_code_; }
+  bool empty() const { return head_ == tail_ && !left_scan_code_; }
   // The keys in the ring.
-  std::size_t size() const { return keys_.size(); }
+  std::size_t size() const { return (tail_ + kSlots - head_) % kSlots; }
+
+  // The ring as the BIOS keeps it, for a view of the machine.
+  struct State {
+    std::array<Keystroke, kSlots> slots{};
+    std::size_t head = 0;  // the slot of the oldest key
+    std::size_t tail = 0;  // the slot the next key typed goes to
+    std::size_t keys = 0;
+    // The scan code left over from a key whose 0 was read.
+    std::optional<uint8_t> held_scan_code;
+  };
+  State state() const {
+    return {.slots = slots_,
+            .head = head_,
+            .tail = tail_,
+            .keys = size(),
+            .held_scan_code = left_scan_code_};
+  }
 
  private:
-  std::deque<Keystroke> keys_;
+  // The oldest key, which leaves the ring; the ring must not be empty.
+  Keystroke pop();
+
+  std::array<Keystroke, kSlots> slots_{};
+  std::size_t head_ = 0;
+  std::size_t tail_ = 0;
   std::optional<uint8_t> left_scan_code_;
 };
 

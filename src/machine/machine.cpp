@@ -37,7 +37,7 @@ void Machine::reset(MachineConfig config) {
   sound_blaster_.reset();
   devices_.clear();
   frontend_ = nullptr;
-  trace_ = &null_trace_;
+  trace_.clear();
   wire();
 }
 
@@ -60,7 +60,7 @@ void Machine::wire() {
   stdin_.onWaiting([this] {
     if (frontend_) frontend_->waitingForInput(*this);
   });
-  ports_.setTrace(trace_, &now_);
+  connectTrace();
   next_refresh_ = refreshPeriod();
   scheduleNext();
 }
@@ -77,9 +77,24 @@ PortDevice* Machine::boardDevice(BoardDevice device) {
   return nullptr;
 }
 
+void Machine::connectTrace() {
+  ports_.setTrace(traced() ? &trace_ : nullptr, &now_);
+}
+
 void Machine::setTrace(TraceSink* trace) {
-  trace_ = trace ? trace : &null_trace_;
-  ports_.setTrace(trace_, &now_);
+  trace_.clear();
+  if (trace) trace_.add(*trace);
+  connectTrace();
+}
+
+void Machine::addTraceReader(TraceSink& reader) {
+  trace_.add(reader);
+  connectTrace();
+}
+
+void Machine::removeTraceReader(TraceSink& reader) {
+  trace_.remove(reader);
+  connectTrace();
 }
 
 const DosClock::Tick& Machine::currentTick() const {
@@ -160,7 +175,7 @@ void Machine::skipIdleRounds() {
 void Machine::skipCycles(std::span<const Look> cycle, Nanoseconds cycle_ns, Nanoseconds cycles) {
   const auto reads =
       std::count_if(cycle.begin(), cycle.end(), [](const Look& l) { return !l.clock; });
-  if (trace_ == &null_trace_ || reads == 0) {
+  if (!traced() || reads == 0) {
     now_ += cycles * cycle_ns;
     return;
   }
@@ -169,8 +184,10 @@ void Machine::skipCycles(std::span<const Look> cycle, Nanoseconds cycle_ns, Nano
     Nanoseconds offset = 0;
     for (const Look& look : cycle) {
       if (!look.clock) {
-        trace_->inRepeated(now_ + offset, cycle_ns, look.port, static_cast<uint8_t>(look.value),
-                           static_cast<uint64_t>(cycles));
+        trace_.event({now_ + offset, TraceEvent::In{.port = look.port,
+                                                    .value = static_cast<uint8_t>(look.value),
+                                                    .count = static_cast<uint64_t>(cycles),
+                                                    .every_ns = cycle_ns}});
       }
       offset += look.cost_ns;
     }
@@ -183,7 +200,9 @@ void Machine::skipCycles(std::span<const Look> cycle, Nanoseconds cycle_ns, Nano
 void Machine::goThrough(std::span<const Look> cycle, Nanoseconds cycles) {
   for (Nanoseconds c = 0; c < cycles; ++c) {
     for (const Look& look : cycle) {
-      if (!look.clock) trace_->in(now_, look.port, static_cast<uint8_t>(look.value));
+      if (!look.clock) {
+        trace(TraceEvent::In{.port = look.port, .value = static_cast<uint8_t>(look.value)});
+      }
       now_ += look.cost_ns;
       if (now_ >= next_due_) runDue();
     }
@@ -212,6 +231,7 @@ void Machine::runDue() {
     while (next_refresh_ <= now_) next_refresh_ += refreshPeriod();
     scheduleNext();
     if (frontend_) frontend_->refresh(*this);
+    vga_.refreshed();
   }
   scheduleNext();
 }

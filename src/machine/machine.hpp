@@ -25,6 +25,8 @@
 #include "machine/sound_blaster.hpp"
 #include "machine/standard_input.hpp"
 #include "machine/timed_device.hpp"
+#include "machine/trace_event.hpp"
+#include "machine/trace_fan_out.hpp"
 #include "machine/trace_sink.hpp"
 #include "machine/vga.hpp"
 
@@ -68,6 +70,11 @@ class Machine {
   Vga& vga() { return vga_; }
   const Vga& vga() const { return vga_; }
   KeyboardBuffer& keyboard() { return keyboard_; }
+  const KeyboardBuffer& keyboard() const { return keyboard_; }
+  const Dma8237& dma() const { return dma_; }
+  const Pic8259& pic() const { return pic_; }
+  // Null without a card.
+  const SoundBlaster* soundBlaster() const { return sound_blaster_.get(); }
   KeySchedule& keySchedule() { return key_schedule_; }
   const DosClock& clock() const { return clock_; }
   const DosEnvironment& environment() const { return environment_; }
@@ -76,8 +83,18 @@ class Machine {
   MemoryDirectory* memoryDirectory() const { return config_.memory_directory.get(); }
 
   void setFrontend(Frontend* frontend) { frontend_ = frontend; }
+  // The readers of the run's events. `setTrace` makes `trace` the only one
+  // (none when null). Readers are not added or removed from inside one.
   void setTrace(TraceSink* trace);
-  TraceSink& trace() { return *trace_; }
+  void addTraceReader(TraceSink& reader);
+  void removeTraceReader(TraceSink& reader);
+  bool traced() const { return !trace_.empty(); }
+  // An event now, for every reader; without a reader it goes nowhere and
+  // costs no more than the fields its caller filled in.
+  template <class Kind>
+  void trace(Kind&& what) {
+    if (traced()) trace_.event({now_, std::forward<Kind>(what)});
+  }
 
   // The time of day on the DOS clock now.
   TimeOfDay timeOfDay() const;
@@ -97,6 +114,8 @@ class Machine {
  private:
   // Claims the devices' ports and starts the clock's schedule.
   void wire();
+  // The port bus hands its accesses to the readers, or to nobody.
+  void connectTrace();
   PortDevice* boardDevice(BoardDevice device);
   void runDue();
   void scheduleNext();
@@ -128,8 +147,7 @@ class Machine {
   std::unique_ptr<SoundBlaster> sound_blaster_;  // absent without a card
   std::vector<TimedDevice*> devices_;
   Frontend* frontend_ = nullptr;
-  TraceSink null_trace_;
-  TraceSink* trace_ = &null_trace_;
+  TraceFanOut trace_;
 };
 
 }  // namespace morvo::machine

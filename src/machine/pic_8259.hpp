@@ -20,6 +20,14 @@ class Pic8259 : public PortDevice {
   void raise(int line);
   void lower(int line);
 
+  // The registers, one bit a line, for a view of the machine.
+  struct State {
+    uint8_t mask = 0;
+    uint8_t request = 0;
+    uint8_t in_service = 0;
+  };
+  State state() const { return {.mask = imr_, .request = irr_, .in_service = isr_}; }
+
   uint8_t readPort(uint16_t port) override;
   void writePort(uint16_t port, uint8_t value) override;
 

@@ -1,6 +1,6 @@
 #include "machine/port_bus.hpp"
 
-#include "machine/trace_sink.hpp"
+#include "machine/trace_fan_out.hpp"
 
 namespace morvo::machine {
 
@@ -18,7 +18,7 @@ PortDevice* PortBus::deviceAt(uint16_t port) const {
 uint8_t PortBus::read(uint16_t port) {
   PortDevice* device = deviceAt(port);
   const uint8_t value = device ? device->readPort(port) : 0xFF;
-  if (trace_) trace_->in(clock_ ? *clock_ : 0, port, value);
+  if (trace_) trace_->event({clock_ ? *clock_ : 0, TraceEvent::In{.port = port, .value = value}});
   return value;
 }
 
@@ -28,7 +28,7 @@ bool PortBus::readIsSteady(uint16_t port) const {
 }
 
 void PortBus::write(uint16_t port, uint8_t value) {
-  if (trace_) trace_->out(clock_ ? *clock_ : 0, port, value);
+  if (trace_) trace_->event({clock_ ? *clock_ : 0, TraceEvent::Out{.port = port, .value = value}});
   if (PortDevice* device = deviceAt(port)) device->writePort(port, value);
 }
 

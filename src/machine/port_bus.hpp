@@ -7,7 +7,7 @@
 
 namespace morvo::machine {
 
-class TraceSink;
+class TraceFanOut;
 
 // A device that answers I/O ports.
 class PortDevice {
@@ -32,8 +32,9 @@ class PortBus {
   // A port no device claims always floats high.
   bool readIsSteady(uint16_t port) const;
 
-  // Port accesses are traced with the time that `clock` points at.
-  void setTrace(TraceSink* trace, const Nanoseconds* clock) {
+  // Port accesses go to `trace` with the time that `clock` points at; to
+  // nobody while `trace` is null.
+  void setTrace(TraceFanOut* trace, const Nanoseconds* clock) {
     trace_ = trace;
     clock_ = clock;
   }
@@ -47,7 +48,7 @@ class PortBus {
   PortDevice* deviceAt(uint16_t port) const;
 
   std::vector<Range> ranges_;
-  TraceSink* trace_ = nullptr;
+  TraceFanOut* trace_ = nullptr;
   const Nanoseconds* clock_ = nullptr;
 };
 

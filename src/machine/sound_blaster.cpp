@@ -43,6 +43,11 @@ constexpr uint8_t kSilence = 0x80;
 // soon and the frontend is not called for every byte.
 constexpr std::size_t kAudioRun = 512;
 
+// The bytes a second that a time constant sets.
+uint32_t byteRateOf(uint8_t time_constant) {
+  return 1'000'000u / (256u - time_constant);
+}
+
 }  // namespace
 
 SoundBlaster::SoundBlaster(Wiring wiring, Dma8237& dma, Pic8259& pic, const Nanoseconds& clock,
@@ -55,6 +60,28 @@ bool SoundBlaster::writeBusy() const {
   // A DSP in reset takes nothing; in high-speed mode it takes no command
   // until the block is done.
   return reset_line_high_ || ready_at_ != kNever || transfer_ == Transfer::highSpeed;
+}
+
+SoundBlaster::State SoundBlaster::state() const {
+  Activity activity = Activity::idle;
+  if (reset_line_high_) {
+    activity = Activity::inReset;
+  } else if (ready_at_ != kNever) {
+    activity = Activity::comingOutOfReset;
+  } else if (transfer_ == Transfer::singleCycle) {
+    activity = Activity::playing;
+  } else if (transfer_ == Transfer::highSpeed) {
+    activity = Activity::playingHighSpeed;
+  }
+  return {.wiring = wiring_,
+          .activity = activity,
+          .speaker_on = speaker_on_,
+          .time_constant = time_constant_,
+          .rate_hz = byteRateOf(time_constant_),
+          .bytes_left = bytes_left_,
+          .stereo = (mixer_[kMixerOutput] & kMixerOutputStereo) != 0,
+          .master_volume = mixer_[kMixerMasterVolume],
+          .interrupt_pending = interrupt_pending_};
 }
 
 uint8_t SoundBlaster::readPort(uint16_t port) {
@@ -170,7 +197,7 @@ void SoundBlaster::startTransfer(Transfer kind, uint32_t length) {
   stereo_ = (mixer_[kMixerOutput] & kMixerOutputStereo) != 0;
   // The time constant sets the byte rate; in stereo the bytes alternate
   // between left and right, so a frame takes two of them.
-  const uint32_t byte_rate_hz = 1'000'000u / (256u - time_constant_);
+  const uint32_t byte_rate_hz = byteRateOf(time_constant_);
   const int channels = stereo_ ? 2 : 1;
   const uint32_t rate_hz = byte_rate_hz / static_cast<uint32_t>(channels);
   if (rate_hz != pending_rate_hz_ || channels != pending_channels_) flushAudio();

@@ -44,6 +44,26 @@ class SoundBlaster : public PortDevice, public TimedDevice {
   SoundBlaster(Wiring wiring, Dma8237& dma, Pic8259& pic, const Nanoseconds& clock,
                AudioOut audio_out);
 
+  // What the DSP is doing: held in reset, coming out of it (its answer not
+  // yet offered), waiting for a command, or playing a block.
+  enum class Activity { inReset, comingOutOfReset, idle, playing, playingHighSpeed };
+  // The card as a view of the machine shows it.
+  struct State {
+    Wiring wiring;
+    Activity activity = Activity::idle;
+    bool speaker_on = false;
+    uint8_t time_constant = 0;
+    // The bytes a second that the time constant sets.
+    uint32_t rate_hz = 0;
+    // Of the block being played.
+    uint32_t bytes_left = 0;
+    // The mixer's output register: the next block plays in stereo.
+    bool stereo = false;
+    uint8_t master_volume = 0;
+    bool interrupt_pending = false;
+  };
+  State state() const;
+
   uint8_t readPort(uint16_t port) override;
   void writePort(uint16_t port, uint8_t value) override;
   // Reads take the data byte or the interrupt once; only writes and timed

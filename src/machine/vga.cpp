@@ -60,6 +60,7 @@ void Vga::reset() {
   dac_write_index_ = dac_read_index_ = 0;
   dac_write_component_ = dac_read_component_ = 0;
   dac_latch_ = {};
+  dac_written_.reset();
   cursor_row = 1;
   cursor_column = 1;
   text_colour = 15;
@@ -72,11 +73,21 @@ void Vga::setMode(VideoMode mode) {
   dac_ = mode == VideoMode::graphics13 ? defaultPalette256() : defaultPalette16();
   dac_write_index_ = dac_read_index_ = 0;
   dac_write_component_ = dac_read_component_ = 0;
+  dac_written_.set();
   clear();
   cursor_row = 1;
   cursor_column = 1;
   text_colour = 15;
   changed();
+}
+
+Vga::State Vga::state() const {
+  return {.mode = mode_,
+          .cursor_row = cursor_row,
+          .cursor_column = cursor_column,
+          .text_colour = text_colour,
+          .dac = dac_,
+          .written = dac_written_};
 }
 
 uint8_t Vga::pixel(int x, int y) const {
@@ -274,6 +285,7 @@ void Vga::writePort(uint16_t port, uint8_t value) {
       if (dac_write_component_ == 2) {
         dac_latch_.b = v;
         dac_[dac_write_index_] = dac_latch_;
+        dac_written_.set(dac_write_index_);
         dac_write_index_ = (dac_write_index_ + 1) & 0xFF;
         changed();
       }

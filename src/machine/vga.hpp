@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -77,6 +78,22 @@ class Vga : public PortDevice {
   int text_colour = 15;
 
   const Palette& dac() const { return dac_; }
+
+  // What the VGA shows and where its text goes, for a view of the machine.
+  struct State {
+    VideoMode mode = VideoMode::text03;
+    int cursor_row = 1;
+    int cursor_column = 1;
+    int text_colour = 15;
+    Palette dac{};
+    // The DAC entries written since the last display refresh: by the data
+    // port, or all of them by a mode set.
+    std::bitset<256> written;
+  };
+  State state() const;
+  // A display refresh has shown the DAC as it stands: the written entries
+  // are counted afresh from here.
+  void refreshed() { dac_written_.reset(); }
   // Changes whenever anything that is shown may have changed.
   uint64_t generation() const { return generation_; }
 
@@ -103,6 +120,7 @@ class Vga : public PortDevice {
   std::size_t dac_read_index_ = 0;
   int dac_read_component_ = 0;
   Rgb6 dac_latch_{};
+  std::bitset<256> dac_written_;
   uint64_t generation_ = 0;
 };
 

@@ -54,7 +54,7 @@ void setMode(int16_t mode) {
   if (m.vga().mode() == wanted) return;
   m.notifyBeforeModeChange();
   m.vga().setMode(wanted);
-  m.trace().mode(m.now(), static_cast<uint8_t>(mode));
+  m.trace(machine::TraceEvent::Mode{.mode = static_cast<uint8_t>(mode)});
   m.charge(m.costs().set_mode_ns);
 }
 
@@ -63,7 +63,7 @@ void clearScreen() {
   m.vga().clear();
   m.vga().cursor_row = 1;
   m.vga().cursor_column = 1;
-  m.trace().clear(m.now());
+  m.trace(machine::TraceEvent::Clear{});
   m.charge(m.costs().clear_screen_ns);
 }
 
@@ -86,7 +86,11 @@ void placeCursor(int16_t row, int16_t column) {
 void printText(const std::string& text, bool lineEnd) {
   machine::Machine& m = pc();
   machine::Vga& v = m.vga();
-  m.trace().print(m.now(), v.cursor_row, v.cursor_column, v.text_colour, text, lineEnd);
+  m.trace(machine::TraceEvent::Print{.row = v.cursor_row,
+                                     .col = v.cursor_column,
+                                     .colour = v.text_colour,
+                                     .text = text,
+                                     .line_end = lineEnd});
   const machine::ModeGeometry& g = v.geometry();
   const machine::Nanoseconds glyph_cost =
       g.cell_height == 8 ? m.costs().glyph_8x8_ns : m.costs().glyph_8x16_ns;

@@ -119,7 +119,7 @@ void openBinaryFile(const std::string& name, int16_t fileNumber) {
   if (isUnusableName(name)) raiseError(errors::kBadFileNameOrNumber);
   machine::Machine& m = pc();
   fileTable()[static_cast<std::size_t>(fileNumber)] = openNamed(m, name);
-  m.trace().open(m.now(), name, fileNumber);
+  m.trace(machine::TraceEvent::Open{.name = name, .number = fileNumber});
   chargeFileCall(0);
 }
 

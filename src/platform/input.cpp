@@ -11,7 +11,7 @@ namespace morvo::platform {
 namespace {
 
 Key taken(machine::Machine& m, Key key) {
-  m.trace().key(m.now(), std::vector<uint8_t>(key.begin(), key.end()));
+  m.trace(machine::TraceEvent::Key{.codes = std::vector<uint8_t>(key.begin(), key.end())});
   return key;
 }
 

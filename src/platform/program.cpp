@@ -50,7 +50,7 @@ EndReason endAtHostQuit(machine::HostQuit::Cause cause) {
   closeAllFiles();
   const EndReason reason = reasonOfHostQuit(cause);
   m.notifyBeforeEnd();
-  m.trace().end(m.now(), endReasonName(reason));
+  m.trace(machine::TraceEvent::End{.reason = endReasonName(reason)});
   return reason;
 }
 
@@ -107,7 +107,7 @@ void setMessageSink(std::function<void(const std::string&)> sink) {
 }
 
 void emitMessage(const std::string& line) {
-  pc().trace().message(pc().now(), line);
+  pc().trace(machine::TraceEvent::Message{.text = line});
   messageSink()(line);
 }
 
@@ -141,7 +141,7 @@ void traceStart(machine::Machine& machine) {
   char tod[16];
   std::snprintf(tod, sizeof tod, "%02d:%02d:%02d.%02d", t.hours, t.minutes, t.seconds,
                 t.hundredths);
-  machine.trace().start(machine.now(), tod);
+  machine.trace(machine::TraceEvent::Start{.time_of_day = tod});
 }
 
 void endProgram(EndReason reason) {
@@ -150,11 +150,11 @@ void endProgram(EndReason reason) {
   if (m.vga().mode() != machine::VideoMode::text03) {
     m.notifyBeforeModeChange();
     m.vga().setMode(machine::VideoMode::text03);
-    m.trace().mode(m.now(), 0x03);
+    m.trace(machine::TraceEvent::Mode{.mode = 0x03});
     m.charge(m.costs().set_mode_ns);
   }
   m.notifyBeforeEnd();
-  m.trace().end(m.now(), endReasonName(reason));
+  m.trace(machine::TraceEvent::End{.reason = endReasonName(reason)});
   throw ProgramEnd{reason};
 }
 

@@ -6,7 +6,8 @@
 namespace morvo::platform {
 
 void traceBlock(int step, int x, int y, float clock1, float clock2) {
-  pc().trace().block(pc().now(), step, x, y, clock1, clock2);
+  pc().trace(
+      machine::TraceEvent::Block{.step = step, .x = x, .y = y, .clock1 = clock1, .clock2 = clock2});
 }
 
 }  // namespace morvo::platform

@@ -1,47 +1,72 @@
 #include "support/harness.hpp"
 
+#include <variant>
+
 namespace morvo::test {
 
-void RecordingTrace::start(machine::Nanoseconds t, const std::string& tod) {
-  events.push_back({.t = t, .ev = "start", .text = tod});
+namespace {
+
+using machine::TraceEvent;
+
+Event recorded(machine::Nanoseconds t, const TraceEvent::Start& e) {
+  return {.t = t, .ev = "start", .text = e.time_of_day};
 }
-void RecordingTrace::mode(machine::Nanoseconds t, uint8_t mode) {
-  events.push_back({.t = t, .ev = "mode", .mode = mode});
+Event recorded(machine::Nanoseconds t, const TraceEvent::Mode& e) {
+  return {.t = t, .ev = "mode", .mode = e.mode};
 }
-void RecordingTrace::clear(machine::Nanoseconds t) {
-  events.push_back({.t = t, .ev = "clear"});
+Event recorded(machine::Nanoseconds t, const TraceEvent::Clear&) {
+  return {.t = t, .ev = "clear"};
 }
-void RecordingTrace::print(machine::Nanoseconds t, int row, int col, int colour,
-                           const std::string& text, bool line_end) {
-  events.push_back({.t = t,
-                    .ev = "print",
-                    .text = text,
-                    .row = row,
-                    .col = col,
-                    .colour = colour,
-                    .line_end = line_end});
+Event recorded(machine::Nanoseconds t, const TraceEvent::Print& e) {
+  return {.t = t,
+          .ev = "print",
+          .text = e.text,
+          .row = e.row,
+          .col = e.col,
+          .colour = e.colour,
+          .line_end = e.line_end};
 }
-void RecordingTrace::out(machine::Nanoseconds t, uint16_t port, uint8_t value) {
-  if (record_ports) events.push_back({.t = t, .ev = "out", .port = port, .value = value});
+Event recorded(machine::Nanoseconds t, const TraceEvent::Out& e) {
+  return {.t = t, .ev = "out", .port = e.port, .value = e.value};
 }
-void RecordingTrace::in(machine::Nanoseconds t, uint16_t port, uint8_t value) {
-  if (record_ports) events.push_back({.t = t, .ev = "in", .port = port, .value = value});
+Event recorded(machine::Nanoseconds t, const TraceEvent::In& e) {
+  return {.t = t, .ev = "in", .port = e.port, .value = e.value};
 }
-void RecordingTrace::open(machine::Nanoseconds t, const std::string& name, int number) {
-  events.push_back({.t = t, .ev = "open", .text = name, .number = number});
+Event recorded(machine::Nanoseconds t, const TraceEvent::Open& e) {
+  return {.t = t, .ev = "open", .text = e.name, .number = e.number};
 }
-void RecordingTrace::block(machine::Nanoseconds t, int step, int x, int y, float c1, float c2) {
-  events.push_back(
-      {.t = t, .ev = "block", .step = step, .x = x, .y = y, .clock1 = c1, .clock2 = c2});
+Event recorded(machine::Nanoseconds t, const TraceEvent::Block& e) {
+  return {.t = t,
+          .ev = "block",
+          .step = e.step,
+          .x = e.x,
+          .y = e.y,
+          .clock1 = e.clock1,
+          .clock2 = e.clock2};
 }
-void RecordingTrace::key(machine::Nanoseconds t, const std::vector<uint8_t>& codes) {
-  events.push_back({.t = t, .ev = "key", .codes = codes});
+Event recorded(machine::Nanoseconds t, const TraceEvent::Key& e) {
+  return {.t = t, .ev = "key", .codes = e.codes};
 }
-void RecordingTrace::message(machine::Nanoseconds t, const std::string& text) {
-  events.push_back({.t = t, .ev = "message", .text = text});
+Event recorded(machine::Nanoseconds t, const TraceEvent::Message& e) {
+  return {.t = t, .ev = "message", .text = e.text};
 }
-void RecordingTrace::end(machine::Nanoseconds t, const std::string& reason) {
-  events.push_back({.t = t, .ev = "end", .text = reason});
+Event recorded(machine::Nanoseconds t, const TraceEvent::End& e) {
+  return {.t = t, .ev = "end", .text = e.reason};
+}
+
+}  // namespace
+
+void RecordingTrace::event(const TraceEvent& event) {
+  if (const auto* in = event.as<TraceEvent::In>()) {
+    if (!record_ports) return;
+    for (uint64_t i = 0; i < in->count; ++i) {
+      events.push_back(
+          recorded(event.t + static_cast<machine::Nanoseconds>(i) * in->every_ns, *in));
+    }
+    return;
+  }
+  if (event.as<TraceEvent::Out>() && !record_ports) return;
+  std::visit([&](const auto& what) { events.push_back(recorded(event.t, what)); }, event.what);
 }
 
 std::vector<Event> RecordingTrace::only(const std::string& ev) const {

@@ -33,18 +33,9 @@ class RecordingTrace : public machine::TraceSink {
   std::vector<Event> events;
   bool record_ports = true;
 
-  void start(machine::Nanoseconds t, const std::string& tod) override;
-  void mode(machine::Nanoseconds t, uint8_t mode) override;
-  void clear(machine::Nanoseconds t) override;
-  void print(machine::Nanoseconds t, int row, int col, int colour, const std::string& text,
-             bool line_end) override;
-  void out(machine::Nanoseconds t, uint16_t port, uint8_t value) override;
-  void in(machine::Nanoseconds t, uint16_t port, uint8_t value) override;
-  void open(machine::Nanoseconds t, const std::string& name, int number) override;
-  void block(machine::Nanoseconds t, int step, int x, int y, float c1, float c2) override;
-  void key(machine::Nanoseconds t, const std::vector<uint8_t>& codes) override;
-  void message(machine::Nanoseconds t, const std::string& text) override;
-  void end(machine::Nanoseconds t, const std::string& reason) override;
+  // Keeps the event as an `Event`; a run of reads becomes its reads one by
+  // one, each at its own time.
+  void event(const machine::TraceEvent& event) override;
 
   std::vector<Event> only(const std::string& ev) const;
 };

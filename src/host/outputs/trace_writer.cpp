@@ -3,10 +3,14 @@
 #include <cinttypes>
 #include <cstdio>
 #include <new>
+#include <type_traits>
+#include <variant>
 
 namespace morvo::host {
 
 namespace {
+
+using Event = machine::TraceEvent;
 
 std::string hex(unsigned value) {
   char text[16];
@@ -19,6 +23,60 @@ std::string exactFloat(float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
   return text;
+}
+
+// The fields of each kind after `t` and `ev`, in the trace file's order.
+std::string fieldsOf(const Event::Start& start) {
+  return ",\"time_of_day\":" + TraceWriter::quoted(start.time_of_day);
+}
+
+std::string fieldsOf(const Event::Mode& mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02Xh", mode.mode);
+  return std::string(",\"mode\":\"") + text + "\"";
+}
+
+std::string fieldsOf(const Event::Clear&) {
+  return "";
+}
+
+std::string fieldsOf(const Event::Print& print) {
+  return ",\"row\":" + std::to_string(print.row) + ",\"col\":" + std::to_string(print.col) +
+         ",\"colour\":" + std::to_string(print.colour) +
+         ",\"text\":" + TraceWriter::quoted(print.text) +
+         ",\"line_end\":" + (print.line_end ? "true" : "false");
+}
+
+std::string fieldsOf(const Event::Out& out) {
+  return ",\"port\":" + hex(out.port) + ",\"value\":" + hex(out.value);
+}
+
+std::string fieldsOf(const Event::Open& open) {
+  return ",\"name\":" + TraceWriter::quoted(open.name) +
+         ",\"number\":" + std::to_string(open.number);
+}
+
+std::string fieldsOf(const Event::Block& block) {
+  return ",\"step\":" + std::to_string(block.step) + ",\"x\":" + std::to_string(block.x) +
+         ",\"y\":" + std::to_string(block.y) + ",\"clock\":[" + exactFloat(block.clock1) + "," +
+         exactFloat(block.clock2) + "]";
+}
+
+std::string fieldsOf(const Event::Key& key) {
+  std::string list;
+  for (const uint8_t c : key.codes) {
+    if (!list.empty()) list += ',';
+    list += std::to_string(c);
+  }
+  return ",\"key\":[" + list + "]";
+}
+
+std::string fieldsOf(const Event::Message& message) {
+  return ",\"text\":" + TraceWriter::quoted(message.text);
+}
+
+std::string fieldsOf(const Event::End& end) {
+  return ",\"reason\":" + TraceWriter::quoted(end.reason);
 }
 
 }  // namespace
@@ -94,16 +152,34 @@ std::string TraceWriter::quoted(const std::string& text) {
   return out + "\"";
 }
 
-void TraceWriter::line(machine::Nanoseconds t, const char* ev, const std::string& fields) {
+void TraceWriter::event(const Event& event) {
   if (!file_.isOpen() || failed()) return;
+  // Reads are most of the events, and most of them fold into the last one.
+  if (const auto* read = event.as<Event::In>()) {
+    in(event.t, *read);
+    return;
+  }
+  std::visit(
+      [&](const auto& what) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(what)>, Event::In>) {
+          line(event.t, event.name(), fieldsOf(what));
+        }
+      },
+      event.what);
+  // The end is kept whole even when the run is killed right after it.
+  if (event.as<Event::End>()) sync();
+}
+
+void TraceWriter::line(machine::Nanoseconds t, std::string_view ev, const std::string& fields) {
   flushPendingIn();
   write(t, ev, fields);
 }
 
-void TraceWriter::write(machine::Nanoseconds t, const char* ev, const std::string& fields) {
+void TraceWriter::write(machine::Nanoseconds t, std::string_view ev, const std::string& fields) {
   char head[64];
-  std::snprintf(head, sizeof head, "{\"t\":%" PRId64 ".%06" PRId64 ",\"ev\":\"%s\"",
-                t / 1'000'000'000, t % 1'000'000'000 / 1000, ev);
+  std::snprintf(head, sizeof head, "{\"t\":%" PRId64 ".%06" PRId64 ",\"ev\":\"%.*s\"",
+                t / 1'000'000'000, t % 1'000'000'000 / 1000, static_cast<int>(ev.size()),
+                ev.data());
   const std::string text = head + fields + "}\n";
   check(file_.write(text.data(), text.size()));
 }
@@ -116,80 +192,19 @@ void TraceWriter::flushPendingIn() {
             ",\"count\":" + std::to_string(in_count_));
 }
 
-void TraceWriter::start(machine::Nanoseconds t, const std::string& time_of_day) {
-  line(t, "start", ",\"time_of_day\":" + quoted(time_of_day));
-}
-
-void TraceWriter::mode(machine::Nanoseconds t, uint8_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02Xh", mode);
-  line(t, "mode", std::string(",\"mode\":\"") + text + "\"");
-}
-
-void TraceWriter::clear(machine::Nanoseconds t) {
-  line(t, "clear", "");
-}
-
-void TraceWriter::print(machine::Nanoseconds t, int row, int col, int colour,
-                        const std::string& text, bool line_end) {
-  line(t, "print",
-       ",\"row\":" + std::to_string(row) + ",\"col\":" + std::to_string(col) +
-           ",\"colour\":" + std::to_string(colour) + ",\"text\":" + quoted(text) +
-           ",\"line_end\":" + (line_end ? "true" : "false"));
-}
-
-void TraceWriter::out(machine::Nanoseconds t, uint16_t port, uint8_t value) {
-  line(t, "out", ",\"port\":" + hex(port) + ",\"value\":" + hex(value));
-}
-
-void TraceWriter::in(machine::Nanoseconds t, uint16_t port, uint8_t value) {
-  inRepeated(t, 0, port, value, 1);
-}
-
 // The reads fold into one event, so only the first one's time matters.
-void TraceWriter::inRepeated(machine::Nanoseconds first, machine::Nanoseconds /*every_ns*/,
-                             uint16_t port, uint8_t value, uint64_t count) {
-  if (count == 0 || !file_.isOpen() || failed()) return;
-  if (in_pending_ && in_port_ == port && in_value_ == value) {
-    in_count_ += count;
+void TraceWriter::in(machine::Nanoseconds t, const Event::In& in) {
+  if (in.count == 0) return;
+  if (in_pending_ && in_port_ == in.port && in_value_ == in.value) {
+    in_count_ += in.count;
     return;
   }
   flushPendingIn();
   in_pending_ = true;
-  in_t_ = first;
-  in_port_ = port;
-  in_value_ = value;
-  in_count_ = count;
-}
-
-void TraceWriter::open(machine::Nanoseconds t, const std::string& name, int number) {
-  line(t, "open", ",\"name\":" + quoted(name) + ",\"number\":" + std::to_string(number));
-}
-
-void TraceWriter::block(machine::Nanoseconds t, int step, int x, int y, float clock1,
-                        float clock2) {
-  line(t, "block",
-       ",\"step\":" + std::to_string(step) + ",\"x\":" + std::to_string(x) +
-           ",\"y\":" + std::to_string(y) + ",\"clock\":[" + exactFloat(clock1) + "," +
-           exactFloat(clock2) + "]");
-}
-
-void TraceWriter::key(machine::Nanoseconds t, const std::vector<uint8_t>& codes) {
-  std::string list;
-  for (const uint8_t c : codes) {
-    if (!list.empty()) list += ',';
-    list += std::to_string(c);
-  }
-  line(t, "key", ",\"key\":[" + list + "]");
-}
-
-void TraceWriter::message(machine::Nanoseconds t, const std::string& text) {
-  line(t, "message", ",\"text\":" + quoted(text));
-}
-
-void TraceWriter::end(machine::Nanoseconds t, const std::string& reason) {
-  line(t, "end", ",\"reason\":" + quoted(reason));
-  sync();
+  in_t_ = t;
+  in_port_ = in.port;
+  in_value_ = in.value;
+  in_count_ = in.count;
 }
 
 }  // namespace morvo::host

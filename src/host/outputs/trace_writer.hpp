@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "host/outputs/output_file.hpp"
 #include "machine/trace_sink.hpp"
@@ -43,28 +44,17 @@ class TraceWriter : public machine::TraceSink {
   bool failed() const { return file_.failed(); }
   const OutputFile& file() const { return file_; }
 
-  void start(machine::Nanoseconds t, const std::string& time_of_day) override;
-  void mode(machine::Nanoseconds t, uint8_t mode) override;
-  void clear(machine::Nanoseconds t) override;
-  void print(machine::Nanoseconds t, int row, int col, int colour, const std::string& text,
-             bool line_end) override;
-  void out(machine::Nanoseconds t, uint16_t port, uint8_t value) override;
-  void in(machine::Nanoseconds t, uint16_t port, uint8_t value) override;
-  void inRepeated(machine::Nanoseconds first, machine::Nanoseconds every_ns, uint16_t port,
-                  uint8_t value, uint64_t count) override;
-  void open(machine::Nanoseconds t, const std::string& name, int number) override;
-  void block(machine::Nanoseconds t, int step, int x, int y, float clock1, float clock2) override;
-  void key(machine::Nanoseconds t, const std::vector<uint8_t>& codes) override;
-  void message(machine::Nanoseconds t, const std::string& text) override;
-  void end(machine::Nanoseconds t, const std::string& reason) override;
+  void event(const machine::TraceEvent& event) override;
 
   // JSON string literal of a byte string: bytes above 7Fh as \u00XX.
   static std::string quoted(const std::string& text);
 
  private:
+  // Folds the reads into the pending ones where it can.
+  void in(machine::Nanoseconds t, const machine::TraceEvent::In& in);
   // One event, after any folded reads that came before it.
-  void line(machine::Nanoseconds t, const char* ev, const std::string& fields);
-  void write(machine::Nanoseconds t, const char* ev, const std::string& fields);
+  void line(machine::Nanoseconds t, std::string_view ev, const std::string& fields);
+  void write(machine::Nanoseconds t, std::string_view ev, const std::string& fields);
   void flushPendingIn();
   // Says the first failure of the file once.
   void check(bool written);

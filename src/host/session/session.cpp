@@ -73,12 +73,8 @@ machine::Nanoseconds Session::nextRefreshAt() const {
 
 void Session::setTrace(machine::TraceSink* trace) {
   trace_ = trace;
-  if (stages_) {
-    stages_->setInner(trace);
-    machine_->setTrace(stages_.get());
-  } else {
-    machine_->setTrace(trace);
-  }
+  machine_->setTrace(trace);
+  if (stages_) machine_->addTraceReader(*stages_);
 }
 
 void Session::makeLive() {

@@ -17,9 +17,10 @@ namespace {
 struct PictureKeeper : test::RecordingTrace {
   machine::Machine* machine = nullptr;
   std::vector<uint8_t> picture;
-  void block(machine::Nanoseconds t, int step, int x, int y, float c1, float c2) override {
-    RecordingTrace::block(t, step, x, y, c1, c2);
-    if (step != kMeltSteps) return;
+  void event(const machine::TraceEvent& event) override {
+    RecordingTrace::event(event);
+    const auto* block = event.as<machine::TraceEvent::Block>();
+    if (!block || block->step != kMeltSteps) return;
     picture = test::windowBytes(machine->vga(), 64000);
   }
 };

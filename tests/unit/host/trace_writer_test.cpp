@@ -11,6 +11,8 @@
 namespace morvo::host {
 namespace {
 
+using machine::TraceEvent;
+
 std::vector<std::string> lines(const std::filesystem::path& path) {
   std::ifstream f(path);
   std::vector<std::string> out;
@@ -22,29 +24,33 @@ TEST(TraceWriter, WritesOneJsonObjectPerEvent) {
   test::ScratchDirectory dir;
   TraceWriter w;
   ASSERT_TRUE(w.open((dir / "t.jsonl").string()));
-  w.start(0, "12:00:00.00");
-  w.mode(1'500'000, 0x13);
-  w.print(2'000'000'123, 5, 4, 8, "he said \"hi\"\x01\xE9", true);
-  w.out(3'000'000'000, 0x22C, 0x14);
-  w.block(4'000'000'000, 7, 100, 20, 43200.0546875f, 0.1f);
-  w.key(5'000'000'000, {0, 59});
-  w.message(6'000'000'000, "Bad Wave File Format");
-  w.end(7'000'000'000, "normal");
+  w.event({0, TraceEvent::Start{"12:00:00.00"}});
+  w.event({1'500'000, TraceEvent::Mode{0x13}});
+  w.event({2'000'000'123, TraceEvent::Print{5, 4, 8, "he said \"hi\"\x01\xE9", true}});
+  w.event({2'500'000'000, TraceEvent::Clear{}});
+  w.event({3'000'000'000, TraceEvent::Out{0x22C, 0x14}});
+  w.event({3'500'000'000, TraceEvent::Open{"vok^49.gif", 1}});
+  w.event({4'000'000'000, TraceEvent::Block{7, 100, 20, 43200.0546875f, 0.1f}});
+  w.event({5'000'000'000, TraceEvent::Key{{0, 59}}});
+  w.event({6'000'000'000, TraceEvent::Message{"Bad Wave File Format"}});
+  w.event({7'000'000'000, TraceEvent::End{"normal"}});
   w.close();
   const auto l = lines(dir / "t.jsonl");
-  ASSERT_EQ(l.size(), 8u);
+  ASSERT_EQ(l.size(), 10u);
   EXPECT_EQ(l[0], R"({"t":0.000000,"ev":"start","time_of_day":"12:00:00.00"})");
   EXPECT_EQ(l[1], R"({"t":0.001500,"ev":"mode","mode":"13h"})");
   EXPECT_EQ(
       l[2],
       R"({"t":2.000000,"ev":"print","row":5,"col":4,"colour":8,"text":"he said \"hi\"\u0001\u00E9","line_end":true})");
-  EXPECT_EQ(l[3], R"({"t":3.000000,"ev":"out","port":"0x22C","value":"0x14"})");
+  EXPECT_EQ(l[3], R"({"t":2.500000,"ev":"clear"})");
+  EXPECT_EQ(l[4], R"({"t":3.000000,"ev":"out","port":"0x22C","value":"0x14"})");
+  EXPECT_EQ(l[5], R"({"t":3.500000,"ev":"open","name":"vok^49.gif","number":1})");
   EXPECT_EQ(
-      l[4],
+      l[6],
       R"({"t":4.000000,"ev":"block","step":7,"x":100,"y":20,"clock":[43200.0547,0.100000001]})");
-  EXPECT_EQ(l[5], R"({"t":5.000000,"ev":"key","key":[0,59]})");
-  EXPECT_EQ(l[6], R"({"t":6.000000,"ev":"message","text":"Bad Wave File Format"})");
-  EXPECT_EQ(l[7], R"({"t":7.000000,"ev":"end","reason":"normal"})");
+  EXPECT_EQ(l[7], R"({"t":5.000000,"ev":"key","key":[0,59]})");
+  EXPECT_EQ(l[8], R"({"t":6.000000,"ev":"message","text":"Bad Wave File Format"})");
+  EXPECT_EQ(l[9], R"({"t":7.000000,"ev":"end","reason":"normal"})");
 }
 
 TEST(TraceWriter, ClockValuesRoundTripInSinglePrecision) {
@@ -52,7 +58,7 @@ TEST(TraceWriter, ClockValuesRoundTripInSinglePrecision) {
   test::ScratchDirectory dir;
   TraceWriter w;
   ASSERT_TRUE(w.open((dir / "t.jsonl").string()));
-  for (const float v : values) w.block(0, 1, 0, 0, v, v);
+  for (const float v : values) w.event({0, TraceEvent::Block{1, 0, 0, v, v}});
   w.close();
   const auto l = lines(dir / "t.jsonl");
   ASSERT_EQ(l.size(), std::size(values));
@@ -68,12 +74,15 @@ TEST(TraceWriter, FoldsRepeatedReadsOfOnePortWithOneValue) {
   test::ScratchDirectory dir;
   TraceWriter w;
   ASSERT_TRUE(w.open((dir / "t.jsonl").string()));
-  for (int i = 0; i < 5; ++i) w.in(1000 + i, 0x22C, 0x80);
-  w.in(2000, 0x22C, 0x00);
-  w.in(3000, 0x22E, 0x00);
-  w.in(3001, 0x22E, 0x00);
-  w.out(4000, 0x22C, 0xD1);
-  w.in(5000, 0x22C, 0x00);
+  const auto in = [&](machine::Nanoseconds t, uint16_t port, uint8_t value) {
+    w.event({t, TraceEvent::In{.port = port, .value = value}});
+  };
+  for (int i = 0; i < 5; ++i) in(1000 + i, 0x22C, 0x80);
+  in(2000, 0x22C, 0x00);
+  in(3000, 0x22E, 0x00);
+  in(3001, 0x22E, 0x00);
+  w.event({4000, TraceEvent::Out{0x22C, 0xD1}});
+  in(5000, 0x22C, 0x00);
   w.close();
   const auto l = lines(dir / "t.jsonl");
   ASSERT_EQ(l.size(), 5u);
@@ -93,21 +102,25 @@ TEST(TraceWriter, RepeatedReadsWriteWhatReadsOneByOneWrite) {
   ASSERT_TRUE(at_once.open((dir / "at_once.jsonl").string()));
   ASSERT_TRUE(one_by_one.open((dir / "one_by_one.jsonl").string()));
   for (TraceWriter* w : {&at_once, &one_by_one}) {
+    const auto read = [&](machine::Nanoseconds t, uint16_t port, uint8_t value) {
+      w->event({t, TraceEvent::In{.port = port, .value = value}});
+    };
     const auto repeated = [&](machine::Nanoseconds first, uint16_t port, uint8_t value,
                               uint64_t count) {
       if (w == &at_once) {
-        w->inRepeated(first, 7, port, value, count);
-      } else {
-        w->machine::TraceSink::inRepeated(first, 7, port, value, count);
+        w->event({first, TraceEvent::In{port, value, count, 7}});
+        return;
       }
+      for (uint64_t i = 0; i < count; ++i)
+        read(first + static_cast<machine::Nanoseconds>(i) * 7, port, value);
     };
-    w->in(1000, 0x40, 0x12);
+    read(1000, 0x40, 0x12);
     repeated(1100, 0x40, 0x12, 1000);
     repeated(9000, 0x40, 0x13, 3);
     repeated(9500, 0x40, 0x13, 0);
-    w->out(10000, 0x43, 0x00);
+    w->event({10000, TraceEvent::Out{0x43, 0x00}});
     repeated(11000, 0x61, 0x20, 2);
-    w->in(12000, 0x61, 0x20);
+    read(12000, 0x61, 0x20);
     repeated(13000, 0x40, 0x13, 0);
     w->close();
   }

@@ -190,5 +190,43 @@ TEST_F(Dma8237Test, ControllersKeepTheirStatusApart) {
   EXPECT_EQ(dma.readPort(0xD0), 0x02);
 }
 
+// The view follows a block from its programming to its terminal count on
+// every channel: the registers as written, the current ones as they move,
+// the mask and the status bit as the controller sets and clears them.
+TEST_F(Dma8237Test, StateFollowsABlockToItsTerminalCount) {
+  for (const ChannelPorts& p : kChannels) {
+    SCOPED_TRACE(p.channel);
+    const auto at = [&] { return dma.state().channels[static_cast<std::size_t>(p.channel)]; };
+    const uint8_t mode = kSingleRead | static_cast<uint8_t>(p.channel % 4);
+    program(p, 0x1230, 0x05, 2);
+    Dma8237::ChannelState ch = at();
+    EXPECT_EQ(ch.page, 0x05);
+    EXPECT_EQ(ch.address, 0x1230);
+    EXPECT_EQ(ch.base_address, 0x1230);
+    EXPECT_EQ(ch.count, 2);
+    EXPECT_EQ(ch.base_count, 2);
+    EXPECT_EQ(ch.mode, mode);
+    EXPECT_FALSE(ch.masked);
+    EXPECT_FALSE(ch.terminal_count);
+    EXPECT_TRUE(ch.enabled);
+
+    dma.transferToDevice(p.channel);
+    ch = at();
+    EXPECT_EQ(ch.address, 0x1231);
+    EXPECT_EQ(ch.count, 1);
+    EXPECT_EQ(ch.base_count, 2);
+
+    drain(p.channel);
+    ch = at();
+    EXPECT_TRUE(ch.masked);
+    EXPECT_TRUE(ch.terminal_count);
+    dma.readPort(p.status);
+    EXPECT_FALSE(at().terminal_count) << "the status read clears it";
+  }
+  dma.writePort(0x08, 0x04);
+  EXPECT_FALSE(dma.state().channels[1].enabled);
+  EXPECT_TRUE(dma.state().channels[5].enabled) << "the other controller stays on";
+}
+
 }  // namespace
 }  // namespace morvo::machine

@@ -60,5 +60,37 @@ TEST(KeySchedule, TypesEachKeyWhenItsTimeComes) {
   EXPECT_EQ(buffer.takeKey(), (std::vector<uint8_t>{0, 59}));
 }
 
+// The ring's words, head and tail move as the BIOS's do: a key read stays
+// in its word, the tail wraps after the sixteenth, and the ring is full with
+// fifteen keys.
+TEST(KeyboardBuffer, StateShowsTheRingAsTheBiosKeepsIt) {
+  KeyboardBuffer buffer;
+  buffer.type({'a', 30});
+  buffer.type({0, 59});
+  buffer.type({'c', 46});
+  EXPECT_EQ(buffer.takeCharacter(), 'a');
+  EXPECT_EQ(buffer.takeCharacter(), 0);
+  KeyboardBuffer::State state = buffer.state();
+  EXPECT_EQ(state.head, 2u);
+  EXPECT_EQ(state.tail, 3u);
+  EXPECT_EQ(state.keys, 1u);
+  EXPECT_EQ(state.held_scan_code, 59);
+  EXPECT_EQ(state.slots[0], (Keystroke{'a', 30})) << "a key read keeps its word";
+  EXPECT_EQ(state.slots[2], (Keystroke{'c', 46}));
+
+  for (int i = 0; i < 20; ++i) buffer.type({static_cast<uint8_t>('d' + i), 0});
+  state = buffer.state();
+  EXPECT_EQ(state.keys, KeyboardBuffer::kCapacity);
+  EXPECT_EQ(state.tail, 1u) << "the tail wrapped and stops right behind the head";
+  EXPECT_EQ(state.slots[15], (Keystroke{'p', 0}));
+  EXPECT_EQ(state.slots[0], (Keystroke{'q', 0}));
+
+  buffer.flush();
+  state = buffer.state();
+  EXPECT_EQ(state.head, state.tail);
+  EXPECT_EQ(state.keys, 0u);
+  EXPECT_FALSE(state.held_scan_code);
+}
+
 }  // namespace
 }  // namespace morvo::machine

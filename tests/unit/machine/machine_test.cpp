@@ -55,8 +55,10 @@ struct LatchDevice : PortDevice {
 
 struct PortTrace : TraceSink {
   std::vector<std::pair<char, uint16_t>> accesses;
-  void out(Nanoseconds, uint16_t port, uint8_t) override { accesses.emplace_back('o', port); }
-  void in(Nanoseconds, uint16_t port, uint8_t) override { accesses.emplace_back('i', port); }
+  void event(const TraceEvent& e) override {
+    if (const auto* out = e.as<TraceEvent::Out>()) accesses.emplace_back('o', out->port);
+    if (const auto* in = e.as<TraceEvent::In>()) accesses.emplace_back('i', in->port);
+  }
 };
 
 // A write to a port no device claims reaches no device, not even the one
@@ -90,6 +92,98 @@ TEST(Machine, WritesToUnclaimedPortsGoNowhereAndTheirReadsFloatHigh) {
   ASSERT_GE(trace.accesses.size(), first.size());
   EXPECT_TRUE(std::equal(first.begin(), first.end(), trace.accesses.begin()));
   EXPECT_EQ(trace.accesses.size(), 16u);
+}
+
+// The DAC entries written during a frame are marked while its refresh is
+// shown, and cleared once the frontend has seen them.
+TEST(Machine, RefreshSeesTheDacEntriesOfItsFrameThenClearsThem) {
+  struct Watcher : Frontend {
+    std::vector<std::size_t> written;
+    void refresh(Machine& m) override { written.push_back(m.vga().state().written.count()); }
+  };
+  Machine pc(MachineConfig{});
+  pc.vga().setMode(VideoMode::graphics13);
+  Watcher watcher;
+  pc.setFrontend(&watcher);
+  const auto nextRefresh = [&] {
+    const std::size_t seen = watcher.written.size();
+    while (watcher.written.size() == seen) pc.charge(10'000);
+  };
+  nextRefresh();
+  pc.ports().write(Vga::kDacWriteIndex, 40);
+  for (int i = 0; i < 9; ++i) pc.ports().write(Vga::kDacData, 1);
+  nextRefresh();
+  nextRefresh();
+  EXPECT_EQ(watcher.written, (std::vector<std::size_t>{256, 3, 0}));
+  EXPECT_TRUE(pc.vga().state().written.none());
+}
+
+struct KeptEvents : TraceSink {
+  std::vector<TraceEvent> events;
+  void event(const TraceEvent& e) override { events.push_back(e); }
+};
+
+// Every reader reads the whole stream in order; a reader removed, or one
+// a reset leaves behind, reads no more.
+TEST(Machine, EveryTraceReaderReadsTheSameEvents) {
+  Machine pc(MachineConfig{.sound_card = false});
+  KeptEvents first;
+  KeptEvents second;
+  KeptEvents replaced;
+  pc.setTrace(&replaced);
+  pc.setTrace(&first);
+  pc.addTraceReader(second);
+  pc.addTraceReader(second);
+  pc.ports().write(0x43, 0x36);
+  pc.trace(TraceEvent::Message{"one"});
+  pc.ports().read(0x300);
+  pc.removeTraceReader(second);
+  pc.ports().write(0x43, 0x00);
+  pc.reset(MachineConfig{.sound_card = false});
+  pc.ports().write(0x43, 0x01);
+  pc.trace(TraceEvent::Message{"after the reset"});
+
+  const std::vector<TraceEvent> expected = {
+      {0, TraceEvent::Out{0x43, 0x36}},
+      {0, TraceEvent::Message{"one"}},
+      {0, TraceEvent::In{0x300, 0xFF}},
+  };
+  EXPECT_TRUE(replaced.events.empty());
+  EXPECT_EQ(second.events, expected);
+  ASSERT_EQ(first.events.size(), 4u);
+  EXPECT_EQ(std::vector<TraceEvent>(first.events.begin(), first.events.begin() + 3), expected);
+  EXPECT_FALSE(pc.traced());
+}
+
+// A busy wait crossed in one step reaches the readers as one read with its
+// count and spacing, however long it lasts.
+TEST(Machine, BusyWaitIsOneReadEventWithItsCount) {
+  Machine pc(MachineConfig{.sound_card = false});
+  KeptEvents kept;
+  pc.setTrace(&kept);
+  // Reads an idle port until the clock has moved on ten times.
+  const Nanoseconds start = pc.now();
+  int hundredths = pc.readClock().hundredths;
+  for (int changes = 0; changes < 10;) {
+    pc.readPort(0x300);
+    const int now = pc.readClock().hundredths;
+    if (now != hundredths) ++changes;
+    hundredths = now;
+  }
+  const Nanoseconds round_ns = pc.costs().port_access_ns + pc.costs().clock_read_ns;
+  uint64_t reads = 0;
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < kept.events.size(); ++i) {
+    const auto* in = kept.events[i].as<TraceEvent::In>();
+    ASSERT_TRUE(in);
+    reads += in->count;
+    if (in->count > kept.events[longest].as<TraceEvent::In>()->count) longest = i;
+  }
+  EXPECT_GT(reads, 100 * kept.events.size()) << "the reads come in long runs";
+  EXPECT_NEAR(static_cast<double>(reads), static_cast<double>((pc.now() - start) / round_ns), 2);
+  const auto* run = kept.events[longest].as<TraceEvent::In>();
+  EXPECT_GT(run->count, 1000u);
+  EXPECT_EQ(run->every_ns, round_ns);
 }
 
 TEST(DosEnvironment, AddsTheCardsBlasterOnlyWhenTheHostHasNone) {

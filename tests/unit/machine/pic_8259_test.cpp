@@ -121,5 +121,22 @@ TEST_F(Pic8259Test, LinesOutsideTheControllerAreIgnored) {
   EXPECT_EQ(inService(), 0x00);
 }
 
+TEST_F(Pic8259Test, StateShowsMaskRequestsAndLinesInService) {
+  pic.writePort(0x21, 0x84);
+  pic.raise(7);
+  pic.raise(2);
+  pic.raise(3);
+  Pic8259::State state = pic.state();
+  EXPECT_EQ(state.mask, 0x84);
+  EXPECT_EQ(state.request, 0x84) << "masked lines wait";
+  EXPECT_EQ(state.in_service, 0x08);
+  pic.writePort(0x21, 0x00);
+  state = pic.state();
+  EXPECT_EQ(state.request, 0x80) << "line 7 waits behind line 3";
+  EXPECT_EQ(state.in_service, 0x0C) << "line 2 nests above line 3";
+  pic.writePort(0x20, kNonSpecificEoi);
+  EXPECT_EQ(pic.state().in_service, 0x08);
+}
+
 }  // namespace
 }  // namespace morvo::machine

@@ -347,5 +347,52 @@ TEST(SoundBlasterWiring, CardAnswersOnlyAtItsPort) {
   }
 }
 
+// The view follows the DSP through a reset, a block and a high-speed block.
+TEST_F(SoundBlasterTest, StateFollowsResetPlayingAndTheEndOfABlock) {
+  using Activity = SoundBlaster::Activity;
+  EXPECT_EQ(card.state().activity, Activity::idle);
+  out(0x06, 1);
+  EXPECT_EQ(card.state().activity, Activity::inReset);
+  out(0x06, 0);
+  EXPECT_EQ(card.state().activity, Activity::comingOutOfReset);
+  advanceBy(SoundBlaster::kResetDelayNs);
+  EXPECT_EQ(card.state().activity, Activity::idle);
+  in(0x0A);
+
+  dsp({0xD1, 0x40, 165});
+  mixer(0x0E, 0x02);
+  mixer(0x22, 0xDD);
+  programDma({1, 2, 3, 4});
+  dsp({0x14, 0x03, 0x00});
+  advanceBy(256 - 165);  // less than a sample period
+  SoundBlaster::State state = card.state();
+  EXPECT_EQ(state.activity, Activity::playing);
+  EXPECT_EQ(state.bytes_left, 4u);
+  EXPECT_TRUE(state.speaker_on);
+  EXPECT_EQ(state.time_constant, 165);
+  EXPECT_EQ(state.rate_hz, 1'000'000u / 91);
+  EXPECT_TRUE(state.stereo);
+  EXPECT_EQ(state.master_volume, 0xDD);
+  EXPECT_FALSE(state.interrupt_pending);
+  EXPECT_EQ(state.wiring.base_port, kBase);
+
+  advanceBy(2 * 91 * kMicrosecond);
+  EXPECT_EQ(card.state().bytes_left, 2u);
+  advanceBy(2 * 91 * kMicrosecond);
+  state = card.state();
+  EXPECT_EQ(state.activity, Activity::idle);
+  EXPECT_EQ(state.bytes_left, 0u);
+  EXPECT_TRUE(state.interrupt_pending);
+  in(0x0E);
+  EXPECT_FALSE(card.state().interrupt_pending);
+
+  dsp({0xD3, 0x48, 0x01, 0x00});
+  programDma({5, 6});
+  dsp({0x91});
+  state = card.state();
+  EXPECT_EQ(state.activity, Activity::playingHighSpeed);
+  EXPECT_FALSE(state.speaker_on);
+}
+
 }  // namespace
 }  // namespace morvo::machine

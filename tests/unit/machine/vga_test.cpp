@@ -110,5 +110,30 @@ TEST_F(VgaTest, ModeSetClearsWhateverDrewLast) {
   }
 }
 
+// The view marks an entry when its third component lands, and a mode set
+// marks every entry it loads; a refresh starts the marks afresh.
+TEST_F(VgaTest, StateMarksTheDacEntriesWrittenSinceTheRefresh) {
+  vga.setMode(VideoMode::graphics13);
+  EXPECT_TRUE(vga.state().written.all()) << "the mode set loads every entry";
+  vga.refreshed();
+  EXPECT_TRUE(vga.state().written.none());
+
+  vga.writePort(Vga::kDacWriteIndex, 255);
+  for (uint8_t v = 1; v <= 8; ++v) vga.writePort(Vga::kDacData, v);
+  vga.cursor_row = 7;
+  vga.cursor_column = 12;
+  vga.text_colour = 9;
+  const Vga::State state = vga.state();
+  EXPECT_EQ(state.mode, VideoMode::graphics13);
+  EXPECT_EQ(state.cursor_row, 7);
+  EXPECT_EQ(state.cursor_column, 12);
+  EXPECT_EQ(state.text_colour, 9);
+  EXPECT_EQ(state.dac[255], (Rgb6{1, 2, 3}));
+  EXPECT_EQ(state.dac[0], (Rgb6{4, 5, 6}));
+  EXPECT_EQ(state.written.count(), 2u) << "entry 1 has two of its three components";
+  EXPECT_TRUE(state.written[255] && state.written[0]);
+  EXPECT_EQ(state.dac, vga.dac());
+}
+
 }  // namespace
 }  // namespace morvo::machine

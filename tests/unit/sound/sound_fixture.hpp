@@ -128,18 +128,26 @@ class PortLog : public RecordingTrace {
 
   PortLog() { record_ports = false; }
 
-  void out(machine::Nanoseconds t, uint16_t port, uint8_t value) override {
-    accesses.push_back({true, port, value, 1, t});
+  void event(const machine::TraceEvent& event) override {
+    if (const auto* out = event.as<machine::TraceEvent::Out>()) {
+      accesses.push_back({true, out->port, out->value, 1, event.t});
+    } else if (const auto* in = event.as<machine::TraceEvent::In>()) {
+      read(event.t, *in);
+    } else {
+      RecordingTrace::event(event);
+    }
   }
-  void in(machine::Nanoseconds t, uint16_t port, uint8_t value) override {
+
+  void read(machine::Nanoseconds t, const machine::TraceEvent::In& in) {
+    const auto count = static_cast<int>(in.count);
     if (!accesses.empty()) {
       PortAccess& last = accesses.back();
-      if (!last.out && last.port == port && last.value == value) {
-        ++last.count;
+      if (!last.out && last.port == in.port && last.value == in.value) {
+        last.count += count;
         return;
       }
     }
-    accesses.push_back({false, port, value, 1, t});
+    accesses.push_back({false, in.port, in.value, count, t});
   }
 
   std::vector<PortAccess> outs() const {
