@@ -6,13 +6,15 @@
 #                 tests
 # make install  - builds the Release build and installs it under PREFIX
 #                 (default /usr/local; DESTDIR is honoured)
-# make package  - builds build/morvo_VERSION_ARCH.deb
+# make package  - builds build/morvo_VERSION_ARCH.deb and
+#                 build/morvo-record_VERSION_ARCH.deb (the recording module)
 # make web      - builds the page: a static site in build-web/site/
 # make web-serve - serves that site on http://localhost:8000/
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 VERSION := $(shell sed -n 's/^project.morvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-PACKAGE = build/morvo_$(VERSION)_$(shell dpkg --print-architecture).deb
+ARCH := $(shell dpkg --print-architecture)
+PACKAGES = build/morvo_$(VERSION)_$(ARCH).deb build/morvo-record_$(VERSION)_$(ARCH).deb
 # Emscripten's JS optimizer finds Debian's acorn here.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
@@ -54,7 +56,7 @@ test: deps-test
 	FUZZ_BUILD_JOBS=$(JOBS) scripts/fuzz-short.sh
 	cd build-test && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) package
-	tests/install/package_test.sh $(PACKAGE)
+	tests/install/package_test.sh $(PACKAGES)
 	$(MAKE) test-web
 
 # The page in Debian's Chromium, compared with the native binary of the

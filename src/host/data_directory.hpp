@@ -14,6 +14,8 @@ struct DataSearch {
   // data directory.
   std::filesystem::path build_tree;
   std::filesystem::path source_assets;
+  // The recording module as that build tree makes it.
+  std::filesystem::path built_record_module = {};
 };
 
 // The search for this binary: the running binary as the system names it, and
@@ -29,5 +31,11 @@ bool holdsDataFile(const std::filesystem::path& directory);
 // PREFIX/share/morvo for PREFIX/bin/morvo); else the current one, where
 // the missing files fail as they always did.
 std::filesystem::path findDataDirectory(const DataSearch& search);
+
+// Where the recording module must be for this binary, as the data files
+// are found: the build tree's own for a binary inside its build tree, else
+// PREFIX/lib/morvo/record.so for PREFIX/bin/morvo; empty when the binary is
+// unknown.
+std::filesystem::path recordModulePath(const DataSearch& search);
 
 }  // namespace morvo::host

@@ -381,4 +381,8 @@ const std::string& MediaWriter::error() const {
   return impl_->error;
 }
 
+void MediaWriter::failWith(const std::string& reason) {
+  impl_->fail(reason, 0);
+}
+
 }  // namespace morvo::host::record

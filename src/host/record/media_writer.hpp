@@ -43,6 +43,8 @@ class MediaWriter {
   bool finish();
   // What went wrong, after a call returned false.
   const std::string& error() const;
+  // Stops the writer, as a call that fails for `reason` would.
+  void failWith(const std::string& reason);
 
  private:
   struct Impl;

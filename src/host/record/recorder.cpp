@@ -1,12 +1,8 @@
 #include "host/record/recorder.hpp"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
-#include "host/record/media_writer.hpp"
-#include "host/record/record_format.hpp"
+#include "host/record/record_library.hpp"
 #include "host/record/recording_sink.hpp"
+#include "host/record/video_file.hpp"
 
 namespace morvo::host::record {
 
@@ -14,22 +10,21 @@ namespace {
 
 std::string problemWith(const RecordSettings& settings) {
   std::string error;
-  if (!recordFormatFor(settings.file, error)) return error;
-  return unwritablePathReason(settings.file);
+  const MorvoRecordModule* module = recordModule(error);
+  if (!module) return error;
+  char reason[512] = {};
+  if (module->video_check(settings.file.c_str(), reason, sizeof reason) == 0) return reason;
+  return "";
 }
 
 std::unique_ptr<RecordingFrontend> startRecording(const RecordRun& run, machine::Frontend& inner,
                                                   std::string& error) {
-  const auto format = recordFormatFor(run.settings.file, error);
-  if (!format) return nullptr;
-  // The libraries' own chatter would bury the host's lines; their errors
-  // still show.
-  av_log_set_level(AV_LOG_ERROR);
-  auto writer = MediaWriter::open(
-      run.settings.file, *format,
-      VideoShape{run.settings.width, run.settings.height, run.settings.fps}, error);
-  if (!writer) return nullptr;
-  return std::make_unique<RecordingSink>(std::move(writer), run, inner);
+  const MorvoRecordModule* module = recordModule(error);
+  if (!module) return nullptr;
+  auto file = VideoFile::open(*module, run.settings.file, run.settings.width, run.settings.height,
+                              run.settings.fps, error);
+  if (!file) return nullptr;
+  return std::make_unique<RecordingSink>(std::move(file), run, inner);
 }
 
 }  // namespace

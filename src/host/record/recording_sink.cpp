@@ -11,7 +11,7 @@
 
 namespace morvo::host::record {
 
-RecordingSink::RecordingSink(std::unique_ptr<MediaWriter> writer, RecordRun run,
+RecordingSink::RecordingSink(std::unique_ptr<VideoFile> writer, RecordRun run,
                              machine::Frontend& inner)
     : RecordingFrontend(inner),
       writer_(std::move(writer)),

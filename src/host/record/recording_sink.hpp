@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/record/audio_timeline.hpp"
-#include "host/record/media_writer.hpp"
 #include "host/record/nearest_scaler.hpp"
+#include "host/record/video_file.hpp"
 #include "host/recording.hpp"
 #include "host/screen_picture.hpp"
 
@@ -28,7 +28,7 @@ class RecordingSink : public RecordingFrontend {
   // reports what it played in batches, a batch once it has played it.
   static constexpr machine::Nanoseconds kSettle_ns = 250'000'000;
 
-  RecordingSink(std::unique_ptr<MediaWriter> writer, RecordRun run, machine::Frontend& inner);
+  RecordingSink(std::unique_ptr<VideoFile> writer, RecordRun run, machine::Frontend& inner);
 
   void refresh(machine::Machine& machine) override;
   void beforeModeChange(machine::Machine& machine) override;
@@ -49,7 +49,7 @@ class RecordingSink : public RecordingFrontend {
   // Stops the recording with one line on standard error when `ok` is false.
   void check(bool ok);
 
-  std::unique_ptr<MediaWriter> writer_;
+  std::unique_ptr<VideoFile> writer_;
   RecordRun run_;
   ScreenPicture picture_;
   std::vector<uint8_t> shown_rgb_;  // the screen at its own size, as last seen

@@ -1,0 +1,122 @@
+#include "host/record/record_module.hpp"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "host/record/media_writer.hpp"
+#include "host/record/record_format.hpp"
+
+struct MorvoVideoFile {
+  std::unique_ptr<morvo::host::record::MediaWriter> writer;
+};
+
+namespace {
+
+using morvo::host::record::MediaWriter;
+
+void tell(const std::string& message, char* error, size_t error_size) {
+  if (!error || error_size == 0) return;
+  const size_t length = std::min(message.size(), error_size - 1);
+  std::memcpy(error, message.data(), length);
+  error[length] = '\0';
+}
+
+int videoCheck(const char* file, char* error, size_t error_size) {
+  try {
+    std::string problem;
+    if (!morvo::host::record::recordFormatFor(file, problem)) {
+      tell(problem, error, error_size);
+      return 0;
+    }
+    problem = morvo::host::record::unwritablePathReason(file);
+    tell(problem, error, error_size);
+    return problem.empty() ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    tell("out of memory", error, error_size);
+    return 0;
+  }
+}
+
+MorvoVideoFile* videoOpen(const char* file, int width, int height, int fps, char* error,
+                          size_t error_size) {
+  try {
+    std::string problem;
+    const auto format = morvo::host::record::recordFormatFor(file, problem);
+    if (!format) {
+      tell(problem, error, error_size);
+      return nullptr;
+    }
+    // The libraries' own chatter would bury the program's lines; their
+    // errors still show.
+    av_log_set_level(AV_LOG_ERROR);
+    auto writer = MediaWriter::open(file, *format, {width, height, fps}, problem);
+    if (!writer) {
+      tell(problem, error, error_size);
+      return nullptr;
+    }
+    return new MorvoVideoFile{std::move(writer)};
+  } catch (const std::bad_alloc&) {
+    tell("out of memory", error, error_size);
+    return nullptr;
+  }
+}
+
+// Runs `call` on the writer; a failure to allocate is a failure of the call.
+template <typename Call>
+int guarded(MorvoVideoFile* video, Call call) {
+  try {
+    return call(*video->writer) ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    video->writer->failWith("out of memory");
+    return 0;
+  }
+}
+
+int videoStartAudio(MorvoVideoFile* video, uint32_t rate_hz, int channels) {
+  return guarded(video, [&](MediaWriter& w) { return w.startAudio(rate_hz, channels); });
+}
+
+int videoAddFrame(MorvoVideoFile* video, const uint8_t* rgb, int same) {
+  return guarded(video, [&](MediaWriter& w) { return w.addVideoFrame(rgb, same != 0); });
+}
+
+int videoAddAudio(MorvoVideoFile* video, const uint8_t* bytes, size_t count) {
+  return guarded(video, [&](MediaWriter& w) { return w.addAudio(bytes, count); });
+}
+
+int videoFinish(MorvoVideoFile* video) {
+  return guarded(video, [](MediaWriter& w) { return w.finish(); });
+}
+
+const char* videoError(const MorvoVideoFile* video) {
+  return video->writer->error().c_str();
+}
+
+void videoClose(MorvoVideoFile* video) {
+  delete video;
+}
+
+constexpr MorvoRecordModule kModule = {
+    .abi = MORVO_RECORD_MODULE_ABI,
+    .size = sizeof(MorvoRecordModule),
+    .video_check = videoCheck,
+    .video_open = videoOpen,
+    .video_start_audio = videoStartAudio,
+    .video_add_frame = videoAddFrame,
+    .video_add_audio = videoAddAudio,
+    .video_finish = videoFinish,
+    .video_error = videoError,
+    .video_close = videoClose,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const MorvoRecordModule* morvo_record_module() {
+  return &kModule;
+}

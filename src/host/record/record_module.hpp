@@ -1,0 +1,60 @@
+#pragma once
+
+// The recording module's one entry point, `morvo_record_module`, and the
+// table of functions it returns. The module holds everything that needs
+// FFmpeg's libraries, so that only a run that asks for them loads them; the
+// table is plain C, so that the program and the module share no C++ object
+// and neither depends on how the other lays out its classes.
+//
+// The table only grows: an entry, once there, keeps its place and meaning,
+// and new ones go at its end. A program checks `size` before it calls an
+// entry it knows and an older module may lack. `abi` changes only when an
+// entry must change, and a program refuses a module whose `abi` is not its
+// own.
+//
+// Entries that return int give 1 when they did what they say and 0 when
+// they could not. No entry throws or keeps a pointer it was given once it
+// has returned. Messages are written, NUL-terminated and cut to fit, into the caller's
+// buffer.
+
+#include <stddef.h>
+#include <stdint.h>
+
+extern "C" {
+
+enum { MORVO_RECORD_MODULE_ABI = 1 };
+
+// A video file being written.
+typedef struct MorvoVideoFile MorvoVideoFile;
+
+typedef struct MorvoRecordModule {
+  uint32_t abi;   // MORVO_RECORD_MODULE_ABI of the module
+  uint32_t size;  // sizeof(MorvoRecordModule) as the module was built
+
+  // 1 when `file` can be recorded: its extension names a format the
+  // libraries at hand can write, and its directory can be written. Else 0,
+  // with the reason in `error`; nothing is opened either way.
+  int (*video_check)(const char* file, char* error, size_t error_size);
+  // Opens `file` for a video of width x height RGB frames at `fps`; null,
+  // with the reason in `error`, when it cannot.
+  MorvoVideoFile* (*video_open)(const char* file, int width, int height, int fps, char* error,
+                                size_t error_size);
+  // The sound's format, once the card has one: 8-bit unsigned PCM.
+  int (*video_start_audio)(MorvoVideoFile* video, uint32_t rate_hz, int channels);
+  // The next frame, width x height x 3 bytes; `same` when it is the
+  // picture of the frame before (`rgb` is then not read).
+  int (*video_add_frame)(MorvoVideoFile* video, const uint8_t* rgb, int same);
+  // PCM in the format given to video_start_audio, after what came before.
+  int (*video_add_audio)(MorvoVideoFile* video, const uint8_t* bytes, size_t count);
+  // Drains the encoders and completes the file.
+  int (*video_finish)(MorvoVideoFile* video);
+  // What went wrong, after a call returned 0; valid until the next call.
+  const char* (*video_error)(const MorvoVideoFile* video);
+  // Closes the file, finished or not, and frees what it held.
+  void (*video_close)(MorvoVideoFile* video);
+} MorvoRecordModule;
+
+// The table; the same one at every call, for the life of the process.
+const MorvoRecordModule* morvo_record_module(void);
+
+}  // extern "C"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/record/record_module.hpp"
+
+namespace morvo::host::record {
+
+// A video file the recording module writes: RGB frames at a constant rate
+// and the card's 8-bit unsigned PCM.
+class VideoFile {
+ public:
+  // Opens `file` through `module`; nothing, with the reason in `error`, when
+  // it cannot be opened.
+  static std::unique_ptr<VideoFile> open(const MorvoRecordModule& module, const std::string& file,
+                                         int width, int height, int fps, std::string& error);
+  ~VideoFile();
+  VideoFile(const VideoFile&) = delete;
+  VideoFile& operator=(const VideoFile&) = delete;
+
+  bool startAudio(uint32_t rate_hz, int channels);
+  // A frame of width x height RGB bytes; `same` when it is the picture of
+  // the frame before.
+  bool addVideoFrame(const uint8_t* rgb, bool same);
+  bool addAudio(const uint8_t* bytes, std::size_t count);
+  bool finish();
+  // What went wrong, after a call returned false.
+  std::string error() const;
+
+ private:
+  VideoFile(const MorvoRecordModule& module, MorvoVideoFile* video)
+      : module_(module), video_(video) {}
+
+  const MorvoRecordModule& module_;
+  MorvoVideoFile* video_;
+};
+
+}  // namespace morvo::host::record
