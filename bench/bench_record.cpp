@@ -40,9 +40,9 @@ void BM_HeadlessRecording(benchmark::State& state) {
       }
     }
     pc.setFrontend(recording ? static_cast<morvo::machine::Frontend*>(recording.get()) : &host);
-    benchmark::DoNotOptimize(morvo::app::runPresentation(pc));
+    const morvo::platform::EndReason reason = morvo::app::runPresentation(pc);
     pc.setFrontend(nullptr);
-    if (recording && !recording->finish(pc.now())) state.SkipWithError("recording failed");
+    if (recording && !recording->finish(pc.now(), reason)) state.SkipWithError("recording failed");
     emulated_s += morvo::machine::toSeconds(pc.now());
   }
   state.SetLabel(file.empty() ? "no recording" : file);

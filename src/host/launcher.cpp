@@ -51,9 +51,9 @@ struct Frontends {
     if (capture) capture->sync();
   }
   // False when the recording could not be written.
-  bool finish(machine::Nanoseconds end_ns) {
+  bool finish(machine::Nanoseconds end_ns, platform::EndReason reason) {
     if (capture) capture->finish();
-    return !recording || recording->finish(end_ns);
+    return !recording || recording->finish(end_ns, reason);
   }
   bool captureFailed() const { return capture && capture->failed(); }
 };
@@ -200,7 +200,7 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
   pc.setFrontend(&watch);
   const platform::EndReason reason = app::runPresentation(pc);
   pc.setFrontend(nullptr);
-  const bool recorded = frontends.finish(pc.now());
+  const bool recorded = frontends.finish(pc.now(), reason);
   trace.close();
   if (reason == platform::EndReason::signal) {
     std::fprintf(stderr, "morvo: stopped by %s; the outputs are finished\n",

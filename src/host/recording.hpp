@@ -7,6 +7,7 @@
 #include "host/frontend_wrapper.hpp"
 #include "host/options.hpp"
 #include "machine/emulated_time.hpp"
+#include "platform/program.hpp"
 
 namespace morvo::host {
 
@@ -25,10 +26,10 @@ struct RecordRun {
 class RecordingFrontend : public FrontendWrapper {
  public:
   using FrontendWrapper::FrontendWrapper;
-  // Completes the file up to emulated time `end_ns` and says in one line
-  // what was written; false when the file could not be written (said on
-  // standard error when it happened).
-  virtual bool finish(machine::Nanoseconds end_ns) = 0;
+  // Completes the file up to emulated time `end_ns`, the end of a run that
+  // ended for `reason`, and says in one line what was written; false when
+  // the file could not be written (said on standard error when it happened).
+  virtual bool finish(machine::Nanoseconds end_ns, platform::EndReason reason) = 0;
 };
 
 // The recorder a host links in; the launcher itself never sees the video

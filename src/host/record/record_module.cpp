@@ -9,16 +9,17 @@ extern "C" {
 #include <new>
 #include <string>
 
-#include "host/record/media_writer.hpp"
 #include "host/record/record_format.hpp"
+#include "host/record/video_pipeline.hpp"
 
 struct MorvoVideoFile {
-  std::unique_ptr<morvo::host::record::MediaWriter> writer;
+  std::unique_ptr<morvo::host::record::VideoPipeline> writer;
+  std::string error;  // what video_error gave last
 };
 
 namespace {
 
-using morvo::host::record::MediaWriter;
+using morvo::host::record::VideoPipeline;
 
 void tell(const std::string& message, char* error, size_t error_size) {
   if (!error || error_size == 0) return;
@@ -55,12 +56,13 @@ MorvoVideoFile* videoOpen(const char* file, int width, int height, int fps, char
     // The libraries' own chatter would bury the program's lines; their
     // errors still show.
     av_log_set_level(AV_LOG_ERROR);
-    auto writer = MediaWriter::open(file, *format, {width, height, fps}, problem);
+    auto writer = VideoPipeline::open(file, *format, {width, height, fps},
+                                      morvo::host::record::Threading::forThisMachine(), problem);
     if (!writer) {
       tell(problem, error, error_size);
       return nullptr;
     }
-    return new MorvoVideoFile{std::move(writer)};
+    return new MorvoVideoFile{std::move(writer), {}};
   } catch (const std::bad_alloc&) {
     tell("out of memory", error, error_size);
     return nullptr;
@@ -79,23 +81,29 @@ int guarded(MorvoVideoFile* video, Call call) {
 }
 
 int videoStartAudio(MorvoVideoFile* video, uint32_t rate_hz, int channels) {
-  return guarded(video, [&](MediaWriter& w) { return w.startAudio(rate_hz, channels); });
+  return guarded(video, [&](VideoPipeline& w) { return w.startAudio(rate_hz, channels); });
 }
 
-int videoAddFrame(MorvoVideoFile* video, const uint8_t* rgb, int same) {
-  return guarded(video, [&](MediaWriter& w) { return w.addVideoFrame(rgb, same != 0); });
+int videoAddFrame(MorvoVideoFile* video, const uint8_t* rgb, int width, int height, int same) {
+  const std::size_t size = rgb && width > 0 && height > 0 ? static_cast<std::size_t>(width) *
+                                                                static_cast<std::size_t>(height) * 3
+                                                          : 0;
+  return guarded(video, [&](VideoPipeline& w) {
+    return w.addVideoFrame(rgb, size, width, height, same != 0);
+  });
 }
 
 int videoAddAudio(MorvoVideoFile* video, const uint8_t* bytes, size_t count) {
-  return guarded(video, [&](MediaWriter& w) { return w.addAudio(bytes, count); });
+  return guarded(video, [&](VideoPipeline& w) { return w.addAudio(bytes, count); });
 }
 
 int videoFinish(MorvoVideoFile* video) {
-  return guarded(video, [](MediaWriter& w) { return w.finish(); });
+  return guarded(video, [](VideoPipeline& w) { return w.finish(); });
 }
 
-const char* videoError(const MorvoVideoFile* video) {
-  return video->writer->error().c_str();
+const char* videoError(MorvoVideoFile* video) {
+  video->error = video->writer->error();
+  return video->error.c_str();
 }
 
 void videoClose(MorvoVideoFile* video) {

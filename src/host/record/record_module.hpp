@@ -35,21 +35,26 @@ typedef struct MorvoRecordModule {
   // libraries at hand can write, and its directory can be written. Else 0,
   // with the reason in `error`; nothing is opened either way.
   int (*video_check)(const char* file, char* error, size_t error_size);
-  // Opens `file` for a video of width x height RGB frames at `fps`; null,
-  // with the reason in `error`, when it cannot.
+  // Opens `file` for a video of width x height frames at `fps` (4:3, or
+  // 16:9 with the picture pillarboxed); null, with the reason in `error`,
+  // when it cannot.
   MorvoVideoFile* (*video_open)(const char* file, int width, int height, int fps, char* error,
                                 size_t error_size);
   // The sound's format, once the card has one: 8-bit unsigned PCM.
   int (*video_start_audio)(MorvoVideoFile* video, uint32_t rate_hz, int channels);
-  // The next frame, width x height x 3 bytes; `same` when it is the
-  // picture of the frame before (`rgb` is then not read).
-  int (*video_add_frame)(MorvoVideoFile* video, const uint8_t* rgb, int same);
+  // The next frame: the screen's picture of width x height RGB pixels, 3
+  // bytes each, row by row (null, or a size of 0, for black), scaled to the
+  // frame by whole pixels; or, when `same`, the frame before once more
+  // (`rgb` is then not read). Returns before the picture is encoded.
+  int (*video_add_frame)(MorvoVideoFile* video, const uint8_t* rgb, int width, int height,
+                         int same);
   // PCM in the format given to video_start_audio, after what came before.
   int (*video_add_audio)(MorvoVideoFile* video, const uint8_t* bytes, size_t count);
-  // Drains the encoders and completes the file.
+  // Waits for every frame and sound given, drains the encoders and
+  // completes the file.
   int (*video_finish)(MorvoVideoFile* video);
   // What went wrong, after a call returned 0; valid until the next call.
-  const char* (*video_error)(const MorvoVideoFile* video);
+  const char* (*video_error)(MorvoVideoFile* video);
   // Closes the file, finished or not, and frees what it held.
   void (*video_close)(MorvoVideoFile* video);
 } MorvoRecordModule;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "host/record/audio_timeline.hpp"
-#include "host/record/nearest_scaler.hpp"
 #include "host/record/video_file.hpp"
 #include "host/recording.hpp"
 #include "host/screen_picture.hpp"
@@ -14,9 +13,11 @@
 namespace morvo::host::record {
 
 // Writes the run as a video at a constant frame rate on emulated time: each
-// frame is the screen as it stood at the frame's instant, scaled to the one
-// frame size, and the sound is the card's bytes at the times it played them,
-// silence where it was idle.
+// frame is the screen as it stood at the frame's instant, and the sound is
+// the card's bytes at the times it played them, silence where it was idle.
+// A run that ends at the end of its input holds its last picture a while
+// longer (RecordSettings::tail_s): the picture before the last mode change
+// when the program left that mode on its way out and drew nothing after.
 class RecordingSink : public RecordingFrontend {
  public:
   // The card's format taken when it never plays.
@@ -35,9 +36,15 @@ class RecordingSink : public RecordingFrontend {
   void beforeEnd(machine::Machine& machine) override;
   void audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
              int channels) override;
-  bool finish(machine::Nanoseconds end_ns) override;
+  bool finish(machine::Nanoseconds end_ns, platform::EndReason reason) override;
 
  private:
+  struct Picture {
+    std::vector<uint8_t> rgb;
+    int width = 0;
+    int height = 0;
+  };
+
   // The screen as it stands at the machine's time: the frames before that
   // instant show the picture seen before.
   void observe(const machine::Machine& machine);
@@ -52,11 +59,15 @@ class RecordingSink : public RecordingFrontend {
   std::unique_ptr<VideoFile> writer_;
   RecordRun run_;
   ScreenPicture picture_;
-  std::vector<uint8_t> shown_rgb_;  // the screen at its own size, as last seen
-  NearestScaler scaler_;
-  std::vector<uint8_t> frame_;  // the screen as last seen, at the frame size
+  Picture shown_;  // the screen at its own size, as last seen
   bool seen_ = false;
   bool changed_ = true;  // since the last frame written
+  // The screen before the last mode change, and where the screen stands
+  // since: the mode just changed and it was not seen yet, or it shows the
+  // new mode's first picture still. While it does, the frames wait.
+  Picture before_mode_change_;
+  bool mode_changing_ = false;
+  bool fresh_mode_screen_ = false;
   int64_t frames_written_ = 0;
   std::optional<AudioTimeline> timeline_;
   bool failed_ = false;

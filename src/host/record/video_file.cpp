@@ -22,8 +22,8 @@ bool VideoFile::startAudio(uint32_t rate_hz, int channels) {
   return module_.video_start_audio(video_, rate_hz, channels) != 0;
 }
 
-bool VideoFile::addVideoFrame(const uint8_t* rgb, bool same) {
-  return module_.video_add_frame(video_, rgb, same ? 1 : 0) != 0;
+bool VideoFile::addVideoFrame(const uint8_t* rgb, int width, int height, bool same) {
+  return module_.video_add_frame(video_, rgb, width, height, same ? 1 : 0) != 0;
 }
 
 bool VideoFile::addAudio(const uint8_t* bytes, std::size_t count) {

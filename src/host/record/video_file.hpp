@@ -9,8 +9,8 @@
 
 namespace morvo::host::record {
 
-// A video file the recording module writes: RGB frames at a constant rate
-// and the card's 8-bit unsigned PCM.
+// A video file the recording module writes: the screen's pictures at a
+// constant rate and the card's 8-bit unsigned PCM.
 class VideoFile {
  public:
   // Opens `file` through `module`; nothing, with the reason in `error`, when
@@ -22,9 +22,9 @@ class VideoFile {
   VideoFile& operator=(const VideoFile&) = delete;
 
   bool startAudio(uint32_t rate_hz, int channels);
-  // A frame of width x height RGB bytes; `same` when it is the picture of
-  // the frame before.
-  bool addVideoFrame(const uint8_t* rgb, bool same);
+  // The next frame: the screen's width x height RGB picture, or the frame
+  // before once more when `same` (see MorvoRecordModule::video_add_frame).
+  bool addVideoFrame(const uint8_t* rgb, int width, int height, bool same);
   bool addAudio(const uint8_t* bytes, std::size_t count);
   bool finish();
   // What went wrong, after a call returned false.
