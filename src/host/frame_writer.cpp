@@ -33,11 +33,10 @@ FrameWriter::~FrameWriter() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void FrameWriter::write(std::filesystem::path file, std::shared_ptr<const std::vector<uint8_t>> rgb,
-                        int width, int height) {
+void FrameWriter::write(std::filesystem::path file, std::shared_ptr<const IndexedPicture> picture) {
   std::unique_lock lock(mutex_);
   job_done_.wait(lock, [&] { return handed_over_ - next_to_write_ < most_waiting_; });
-  jobs_.push_back({handed_over_++, std::move(file), std::move(rgb), width, height});
+  jobs_.push_back({handed_over_++, std::move(file), std::move(picture)});
   lock.unlock();
   job_ready_.notify_one();
 }
@@ -65,8 +64,8 @@ void FrameWriter::work() {
     const bool skip = failure_.has_value();
     lock.unlock();
     std::string error;
-    const bool encoded = !skip && encodePng(*job.rgb, job.width, job.height, png, error);
-    job.rgb.reset();
+    const bool encoded = !skip && encodeIndexedPng(*job.picture, png, error);
+    job.picture.reset();
     finishJob(job, encoded, png, error);
   }
 }

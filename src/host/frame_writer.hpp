@@ -11,12 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "host/png_writer.hpp"
+
 namespace morvo::host {
 
-// Writes pictures as PNG files on worker threads, so that the run does not
-// wait for their compression. The files are written one after another in
-// the order they were handed over; at the first one that cannot be
-// written, none handed over after it is written.
+// Writes pictures as palette PNG files (see encodeIndexedPng) on worker
+// threads, so that the run does not wait for their compression. The files are written one after
+// another in the order they were handed over; at the first one that cannot be written, none handed
+// over after it is written.
 class FrameWriter {
  public:
   struct Failure {
@@ -30,10 +32,9 @@ class FrameWriter {
   FrameWriter(const FrameWriter&) = delete;
   FrameWriter& operator=(const FrameWriter&) = delete;
 
-  // Hands over a picture of 8-bit RGB pixels for `file`; waits while the
-  // workers are too far behind, so that pictures waiting stay few.
-  void write(std::filesystem::path file, std::shared_ptr<const std::vector<uint8_t>> rgb, int width,
-             int height);
+  // Hands over a picture for `file`; waits while the workers are too far
+  // behind, so that pictures waiting stay few.
+  void write(std::filesystem::path file, std::shared_ptr<const IndexedPicture> picture);
   // Waits until every picture handed over is written, or skipped after a
   // failure.
   void drain();
@@ -44,9 +45,7 @@ class FrameWriter {
   struct Job {
     uint64_t number;
     std::filesystem::path file;
-    std::shared_ptr<const std::vector<uint8_t>> rgb;
-    int width;
-    int height;
+    std::shared_ptr<const IndexedPicture> picture;
   };
 
   void work();
