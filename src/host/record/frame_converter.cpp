@@ -10,7 +10,7 @@ extern "C" {
 namespace morvo::host::record {
 
 FrameConverter::FrameConverter(int width, int height, AVPixelFormat format, int bands)
-    : width_(width), height_(height), scaler_(width, height) {
+    : width_(width), scaler_(width, height) {
   const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(format);
   chroma_shift_ = description ? description->log2_chroma_h : 0;
   // A band starts on a row that starts a chroma row, so that each chroma

@@ -51,7 +51,6 @@ class FrameConverter {
   void work(std::size_t band);
 
   int width_ = 0;
-  int height_ = 0;
   int chroma_shift_ = 0;  // log2 of the rows one chroma row covers
   bool ready_ = true;
   NearestScaler scaler_;
