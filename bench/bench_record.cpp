@@ -2,8 +2,9 @@
 // by the end of its input, no tail) for each format, against the encoder
 // alone on the same frames and sound, given from memory on one thread, and
 // against FFmpeg's command-line tool making the same file from the run's
-// captured pictures and sound with the same settings. The recording's
-// goal: within 1.25 times the encoder alone, faster than the tool.
+// captured pictures and sound with the same settings; wall times, medians
+// of runs taken in turn. The recording's goal: within 1.25 times the
+// encoder alone, faster than the tool.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -15,8 +16,8 @@ extern "C" {
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,10 +139,6 @@ const MorvoVideoFile& recordedCalls() {
   return kept;
 }
 
-// The medians of the rows the recording is set against, by extension.
-std::map<std::string, double> encoder_alone_s;
-std::map<std::string, double> tool_s;
-
 // The frames of the recorded calls in the encoder's pixel format, made on
 // a thread of their own ahead of the encoder, so that each is in memory
 // when the encoder is given it.
@@ -215,57 +212,42 @@ class FramesAhead {
   std::thread thread_;
 };
 
-void encoderAlone(benchmark::State& state, const std::string& extension) {
-  morvo::platform::setMessageSink([](const std::string&) {});
+// One run of the encoder alone on the recorded calls into `file`: the
+// seconds from the first call to the file's completion; nothing, with the
+// reason in `error`, when it failed.
+std::optional<double> encoderAlone(const std::filesystem::path& file, std::string& error) {
   const MorvoVideoFile& calls = recordedCalls();
-  const morvo::test::ScratchDirectory scratch("bench-encoder");
-  const std::filesystem::path file = scratch.path() / ("alone." + extension);
-  std::string error;
   const auto format = morvo::host::record::recordFormatFor(file, error);
-  if (!format) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  std::vector<double> runs;
-  for (auto _ : state) {
-    auto writer = morvo::host::record::MediaWriter::open(file, *format, kShape, error);
-    if (!writer) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    FramesAhead frames(calls, writer->pixelFormat());
-    const auto start = std::chrono::steady_clock::now();
-    bool ok = true;
-    for (const MorvoVideoFile::Call& call : calls.calls) {
-      switch (call.kind) {
-        case MorvoVideoFile::Call::Kind::start_audio:
-          ok = ok && writer->startAudio(call.rate_hz, call.channels);
-          break;
-        case MorvoVideoFile::Call::Kind::picture:
-          ok = ok && writer->addVideoFrame(frames.next());
-          break;
-        case MorvoVideoFile::Call::Kind::same_picture:
-          ok = ok && writer->addVideoFrame(nullptr);
-          break;
-        case MorvoVideoFile::Call::Kind::audio: {
-          const std::vector<uint8_t>& sound = calls.sounds[call.index];
-          ok = ok && writer->addAudio(sound.data(), sound.size());
-          break;
-        }
+  if (!format) return std::nullopt;
+  auto writer = morvo::host::record::MediaWriter::open(file, *format, kShape, error);
+  if (!writer) return std::nullopt;
+  FramesAhead frames(calls, writer->pixelFormat());
+  const auto start = std::chrono::steady_clock::now();
+  bool ok = true;
+  for (const MorvoVideoFile::Call& call : calls.calls) {
+    switch (call.kind) {
+      case MorvoVideoFile::Call::Kind::start_audio:
+        ok = ok && writer->startAudio(call.rate_hz, call.channels);
+        break;
+      case MorvoVideoFile::Call::Kind::picture:
+        ok = ok && writer->addVideoFrame(frames.next());
+        break;
+      case MorvoVideoFile::Call::Kind::same_picture:
+        ok = ok && writer->addVideoFrame(nullptr);
+        break;
+      case MorvoVideoFile::Call::Kind::audio: {
+        const std::vector<uint8_t>& sound = calls.sounds[call.index];
+        ok = ok && writer->addAudio(sound.data(), sound.size());
+        break;
       }
     }
-    ok = ok && writer->finish();
-    const double encoding_s = secondsSince(start);
-    if (!ok) {
-      state.SkipWithError("the encoder failed");
-      return;
-    }
-    state.SetIterationTime(encoding_s);
-    runs.push_back(encoding_s);
   }
-  encoder_alone_s[extension] = morvo::bench::median(runs);
-  state.counters["median_s"] = encoder_alone_s[extension];
-  state.counters["pictures"] = static_cast<double>(calls.pictures.size());
+  ok = ok && writer->finish();
+  if (!ok) {
+    error = writer->error();
+    return std::nullopt;
+  }
+  return secondsSince(start);
 }
 
 // The run's pictures and sound as a capture writes them, once.
@@ -302,9 +284,12 @@ const std::filesystem::path& capturedRun() {
   return scratch.path();
 }
 
-void commandLineTool(benchmark::State& state, const std::string& extension) {
+// FFmpeg's command-line tool making `file` from the run's captured pictures
+// and sound with the recording's settings, as a whole process: its wall
+// time; nothing when it failed.
+std::optional<double> commandLineTool(const std::filesystem::path& file,
+                                      const std::string& extension) {
   const std::filesystem::path& captured = capturedRun();
-  const morvo::test::ScratchDirectory scratch("bench-tool");
   const std::string size = std::to_string(kShape.width) + ":" + std::to_string(kShape.height);
   std::vector<std::string> args = {"ffmpeg",    "-v",
                                    "error",     "-y",
@@ -346,69 +331,68 @@ void commandLineTool(benchmark::State& state, const std::string& extension) {
                              "-movflags",
                              "+faststart"});
   }
-  args.push_back((scratch.path() / ("tool." + extension)).string());
-  std::vector<double> runs;
-  for (auto _ : state) {
-    const morvo::bench::ProcessRun run = morvo::bench::runProcess(args);
-    if (!run.ok) {
-      state.SkipWithError("ffmpeg failed");
-      return;
-    }
-    state.SetIterationTime(run.wall_s);
-    runs.push_back(run.wall_s);
-  }
-  tool_s[extension] = morvo::bench::median(runs);
-  state.counters["median_s"] = tool_s[extension];
+  args.push_back(file.string());
+  const morvo::bench::ProcessRun run = morvo::bench::runProcess(args);
+  if (!run.ok) return std::nullopt;
+  return run.wall_s;
 }
 
+// One headless recording of the run through the recording module into
+// `file`: its wall time; nothing, with the reason in `error`, when it
+// failed.
+std::optional<double> recordingRun(const std::filesystem::path& file, std::string& error) {
+  static const morvo::host::Recorder recorder = morvo::host::record::videoFileRecorder();
+  const auto start = std::chrono::steady_clock::now();
+  morvo::machine::Machine pc(morvo::bench::shippedRunConfig());
+  morvo::host::HeadlessHost host;
+  auto sink = recorder.start(recordRun(file), host, error);
+  if (!sink) return std::nullopt;
+  if (!sink->finish(pc.now(), runWith(pc, *sink))) {
+    error = "the recording failed";
+    return std::nullopt;
+  }
+  return secondsSince(start);
+}
+
+// The three in turn, run after run, so that each ratio is taken from runs
+// that met the same load.
 void recording(benchmark::State& state, const std::string& extension) {
   morvo::platform::setMessageSink([](const std::string&) {});
   const morvo::test::ScratchDirectory scratch("bench-record");
-  const morvo::host::Recorder recorder = morvo::host::record::videoFileRecorder();
-  std::vector<double> runs;
-  double emulated_s = 0;
+  std::vector<double> recorded_s;
+  std::vector<double> alone_s;
+  std::vector<double> tool_s;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    morvo::machine::Machine pc(morvo::bench::shippedRunConfig());
-    morvo::host::HeadlessHost host;
     std::string error;
-    auto sink = recorder.start(recordRun(scratch.path() / ("melt." + extension)), host, error);
-    if (!sink) {
+    const auto alone = encoderAlone(scratch.path() / ("alone." + extension), error);
+    const auto tool = commandLineTool(scratch.path() / ("tool." + extension), extension);
+    const auto recorded = recordingRun(scratch.path() / ("melt." + extension), error);
+    if (!alone || !recorded) {
       state.SkipWithError(error.c_str());
       return;
     }
-    if (!sink->finish(pc.now(), runWith(pc, *sink))) {
-      state.SkipWithError("the recording failed");
+    if (!tool) {
+      state.SkipWithError("FFmpeg's command-line tool failed");
       return;
     }
-    sink.reset();
-    runs.push_back(secondsSince(start));
-    state.SetIterationTime(runs.back());
-    emulated_s = morvo::machine::toSeconds(pc.now());
+    alone_s.push_back(*alone);
+    tool_s.push_back(*tool);
+    recorded_s.push_back(*recorded);
+    state.SetIterationTime(*recorded);
   }
-  const double median_s = morvo::bench::median(runs);
+  const double median_s = morvo::bench::median(recorded_s);
+  const double encoder_alone_s = morvo::bench::median(alone_s);
+  const double command_line_s = morvo::bench::median(tool_s);
   state.counters["median_s"] = median_s;
-  state.counters["emulated_s"] = emulated_s;
-  if (encoder_alone_s[extension] > 0) {
-    state.counters["x_encoder_alone"] = median_s / encoder_alone_s[extension];
-  }
-  if (tool_s[extension] > 0) state.counters["x_tool"] = median_s / tool_s[extension];
+  state.counters["encoder_alone_s"] = encoder_alone_s;
+  state.counters["tool_s"] = command_line_s;
+  state.counters["x_encoder_alone"] = median_s / encoder_alone_s;
+  state.counters["x_tool"] = median_s / command_line_s;
   state.SetLabel("goal: x_encoder_alone <= 1.25, x_tool < 1");
 }
 
-// The rows the recording is set against run first.
 const bool registered = [] {
   for (const char* extension : kExtensions) {
-    benchmark::RegisterBenchmark((std::string("recordingEncoderAlone/") + extension).c_str(),
-                                 encoderAlone, std::string(extension))
-        ->Iterations(kRuns)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("recordingCommandLineTool/") + extension).c_str(),
-                                 commandLineTool, std::string(extension))
-        ->Iterations(kRuns)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("recording/") + extension).c_str(), recording,
                                  std::string(extension))
         ->Iterations(kRuns)

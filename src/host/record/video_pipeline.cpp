@@ -8,8 +8,8 @@ namespace {
 
 // Calls waiting to be converted, and frames converted waiting for the
 // encoder: enough to keep both threads busy, few enough to hold little.
-constexpr std::size_t kMostToConvert = 4;
-constexpr std::size_t kMostToEncode = 2;
+constexpr std::size_t kMostToConvert = 8;
+constexpr std::size_t kMostToEncode = 6;
 constexpr unsigned kMostBands = 8;
 
 }  // namespace
