@@ -8,17 +8,19 @@
 #                 tests
 # make install  - builds the Release build and installs it under PREFIX
 #                 (default /usr/local; DESTDIR is honoured)
-# make package  - builds build/morvo_VERSION_ARCH.deb
+# make package  - builds build/morvo_VERSION_ARCH.deb and
+#                 build/morvo-record_VERSION_ARCH.deb (the recording module)
 # make web      - builds the page: a static site in build-web/site/
 # make web-serve - serves that site on http://localhost:8000/
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 VERSION := $(shell sed -n 's/^project.morvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-PACKAGE = build/morvo_$(VERSION)_$(shell dpkg --print-architecture).deb
-# The package's Maintainer ("Name <address>") and Homepage; see README.
+ARCH := $(shell dpkg --print-architecture)
+PACKAGES = build/morvo_$(VERSION)_$(ARCH).deb build/morvo-record_$(VERSION)_$(ARCH).deb
+# The packages' Maintainer ("Name <address>") and Homepage; see README.
 MAINTAINER ?=
 HOMEPAGE ?=
-# The package that make test builds and checks says it is a test build.
+# The packages that make test builds and checks say they are a test build.
 TEST_MAINTAINER = morvo package test <package-test@example.org>
 TEST_HOMEPAGE = https://example.org/morvo
 # Emscripten's JS optimizer finds Debian's acorn here.
@@ -59,7 +61,7 @@ test: deps-test
 	FUZZ_BUILD_JOBS=$(JOBS) scripts/fuzz-short.sh
 	cd build-test && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) package "MAINTAINER=$(TEST_MAINTAINER)" "HOMEPAGE=$(TEST_HOMEPAGE)"
-	tests/install/package_test.sh $(PACKAGE) "$(TEST_MAINTAINER)" "$(TEST_HOMEPAGE)"
+	tests/install/package_test.sh $(PACKAGES) "$(TEST_MAINTAINER)" "$(TEST_HOMEPAGE)"
 	$(MAKE) test-web
 
 # The page in Debian's Chromium, compared with the native binary of the

@@ -100,6 +100,9 @@ void decodePicture(benchmark::State& state, const std::vector<uint8_t>& file) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(file.size()));
   state.counters["x_giflib"] = giflib_s / ours_s;
+  // The decoder keeps the program's own steps; the row is kept so that it
+  // does not fall below where it stands.
+  state.SetLabel("goal: x_giflib stays 0.55-0.75");
 }
 
 // Registered before the run starts: the files are made once.

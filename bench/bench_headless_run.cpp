@@ -42,8 +42,11 @@ void headlessRun(benchmark::State& state, Outputs outputs) {
     morvo::host::HeadlessHost headless;
     std::unique_ptr<morvo::host::CaptureRecorder> capture;
     if (outputs == Outputs::capture_and_trace) {
-      // Each run claims a directory whose frames are the previous run's.
+      // Each run claims a directory whose frames are the previous run's;
+      // their deletion is no part of the run.
+      state.PauseTiming();
       std::filesystem::remove_all(scratch.path() / "capture");
+      state.ResumeTiming();
       std::string refusal;
       std::optional<morvo::host::CaptureDirectory> directory =
           morvo::host::CaptureDirectory::claim(scratch.path() / "capture", refusal);
@@ -63,6 +66,7 @@ void headlessRun(benchmark::State& state, Outputs outputs) {
   state.counters["emulated_s"] = emulated_s / static_cast<double>(state.iterations());
   // How many times its emulated length the run goes in host time.
   state.counters["x_emulated"] = benchmark::Counter(emulated_s, benchmark::Counter::kIsRate);
+  if (outputs == Outputs::capture_and_trace) state.SetLabel("goal: x_emulated >= 400");
 }
 
 BENCHMARK_CAPTURE(headlessRun, trace_only, Outputs::trace)->Unit(benchmark::kMillisecond);

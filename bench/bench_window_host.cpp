@@ -147,6 +147,7 @@ void windowHostCpuShare(benchmark::State& state) {
   }
   state.counters["cpu_share_run_pct"] = 100 * run_share;
   state.counters["cpu_share_melt_pct"] = 100 * melt_share;
+  state.SetLabel("goal: cpu_share_run_pct <= 1.5, cpu_share_melt_pct <= 4");
 }
 
 BENCHMARK(windowHostCpuShare)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

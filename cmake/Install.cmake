@@ -1,10 +1,15 @@
 # What an install puts where. An installed morvo finds its data as
-# ../share/morvo from its own directory, so the layout under the prefix is
-# fixed rather than taken from GNUInstallDirs.
+# ../share/morvo and its recording module as ../lib/morvo/record.so from its
+# own directory, so the layout under the prefix is fixed rather than taken
+# from GNUInstallDirs. Two components, as the Debian packages split them:
+# "program" (everything but the module) and "record" (the module, which
+# alone needs FFmpeg's libraries).
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME program)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS morvo RUNTIME DESTINATION bin)
+install(TARGETS morvo_record_module LIBRARY DESTINATION lib/morvo COMPONENT record)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/brox.wav "${CMAKE_SOURCE_DIR}/assets/vok^49.gif"
         DESTINATION share/morvo)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/morvo.desktop DESTINATION share/applications)

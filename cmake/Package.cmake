@@ -1,7 +1,11 @@
-# The Debian package, made by CPack from the install rules: `cpack -G DEB`
-# in the build directory writes morvo_VERSION_ARCH.deb there.
+# The Debian packages, made by CPack from the install rules: `cpack -G DEB`
+# in the build directory writes there morvo_VERSION_ARCH.deb (the program,
+# its data and documents) and morvo-record_VERSION_ARCH.deb (the recording
+# module), one from each install component. morvo does not need FFmpeg's
+# libraries and only recommends the module; the module needs its own
+# version of the program.
 
-# The package's Maintainer ("Name <address>"): MORVO_PACKAGE_MAINTAINER when
+# The packages' Maintainer ("Name <address>"): MORVO_PACKAGE_MAINTAINER when
 # a packager sets it; else, as Debian's own tools find who is packaging,
 # DEBFULLNAME and DEBEMAIL (or EMAIL) from the environment; else the
 # building user at this host.
@@ -47,14 +51,30 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${maintainer})
 if(MORVO_PACKAGE_HOMEPAGE)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${MORVO_PACKAGE_HOMEPAGE})
 endif()
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_SOURCE_DIR}/packaging/description.txt)
+# Each package's description starts with its own summary line.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL program record)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends is computed from the libraries the program links, by dpkg-shlibdeps.
+# Depends is computed from the libraries each package's binaries link, by
+# dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME morvo)
+file(READ ${CMAKE_SOURCE_DIR}/packaging/description.txt program_description)
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "${PROJECT_DESCRIPTION}\n${program_description}")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS morvo-record)
+
+set(CPACK_DEBIAN_RECORD_PACKAGE_NAME morvo-record)
+file(READ ${CMAKE_SOURCE_DIR}/packaging/record-description.txt record_description)
+set(CPACK_DEBIAN_RECORD_DESCRIPTION "${record_description}")
+# The libraries the module links are added by DebianStaging.cmake.
+set(CPACK_DEBIAN_RECORD_PACKAGE_DEPENDS "morvo (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_RECORD_PACKAGE_SHLIBDEPS OFF)
+
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/DebianStaging.cmake)
 include(CPack)

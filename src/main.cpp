@@ -5,7 +5,7 @@
 #include "host/cli/launcher.hpp"
 #include "host/cli/options.hpp"
 #include "host/cli/out_of_resources.hpp"
-#include "host/record/media_decoders.hpp"
+#include "host/record/module_decoders.hpp"
 #include "host/record/recorder.hpp"
 #include "host/sdl/window_host.hpp"
 
@@ -25,8 +25,8 @@ std::unique_ptr<morvo::host::LiveHost> openWindow(const morvo::host::HostOptions
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (const auto status = morvo::host::runConvertCommand(
-          args, {morvo::host::record::decodePicture, morvo::host::record::decodeSound})) {
+  if (const auto status =
+          morvo::host::runConvertCommand(args, morvo::host::record::recordModuleDecoders())) {
     return *status;
   }
   return morvo::host::exitWhenOutOfResources([&] {

@@ -217,16 +217,22 @@ void Vga::scrollUp(int first_row, int last_row) {
   fillRect(0, last_row * h, g.width - 1, last_row * h + h - 1, 0);
 }
 
-void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
+std::array<uint8_t, 768> Vga::colours() const {
+  std::array<uint8_t, 768> table{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    table[i * 3] = widen(dac_[i].r);
+    table[i * 3 + 1] = widen(dac_[i].g);
+    table[i * 3 + 2] = widen(dac_[i].b);
+  }
+  return table;
+}
+
+void Vga::renderIndices(std::vector<uint8_t>& indices, int& width, int& height) const {
   const ModeGeometry& g = geometry();
   width = g.width;
   height = g.height;
-  rgb.resize(static_cast<size_t>(width * height * 3));
-  std::array<std::array<uint8_t, 3>, 256> colours{};
-  for (std::size_t i = 0; i < 256; ++i) {
-    colours[i] = {widen(dac_[i].r), widen(dac_[i].g), widen(dac_[i].b)};
-  }
-  uint8_t* out = rgb.data();
+  indices.resize(static_cast<size_t>(width * height));
+  uint8_t* out = indices.data();
   if (mode_ == VideoMode::text03) {
     for (int y = 0; y < 400; ++y) {
       for (int x = 0; x < 640; ++x) {
@@ -234,10 +240,7 @@ void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
         const uint8_t code = memory_.read8(kTextBase + cell);
         const uint8_t attr = memory_.read8(kTextBase + cell + 1);
         const bool on = glyph8x16(code)[static_cast<std::size_t>(y % 16)] & (0x80 >> (x % 8));
-        const auto& c = colours[on ? attr & 0x0F : (attr >> 4) & 0x07];
-        *out++ = c[0];
-        *out++ = c[1];
-        *out++ = c[2];
+        *out++ = on ? attr & 0x0F : (attr >> 4) & 0x07;
       }
     }
     return;
@@ -245,11 +248,20 @@ void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
   // The graphics modes keep one colour index per pixel, row after row.
   const uint8_t* index =
       mode_ == VideoMode::graphics13 ? memory_.data() + kWindowBase : planes_.data();
-  for (int i = 0; i < width * height; ++i) {
-    const auto& c = colours[index[i]];
-    *out++ = c[0];
-    *out++ = c[1];
-    *out++ = c[2];
+  std::memcpy(out, index, indices.size());
+}
+
+void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
+  std::vector<uint8_t> indices;
+  renderIndices(indices, width, height);
+  const std::array<uint8_t, 768> table = colours();
+  rgb.resize(indices.size() * 3);
+  uint8_t* out = rgb.data();
+  for (const uint8_t index : indices) {
+    const uint8_t* colour = &table[static_cast<std::size_t>(index) * 3];
+    *out++ = colour[0];
+    *out++ = colour[1];
+    *out++ = colour[2];
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -97,8 +98,13 @@ class Vga : public PortDevice {
   // Changes whenever anything that is shown may have changed.
   uint64_t generation() const { return generation_; }
 
-  // The screen as RGB, 8 bits a component, each 6-bit value v widened as
-  // (v << 2) | (v >> 4). Text mode is shown as 640x400.
+  // The screen as the DAC index of each pixel, row after row. Text mode is
+  // shown as 640x400.
+  void renderIndices(std::vector<uint8_t>& indices, int& width, int& height) const;
+  // The colour of each DAC entry as RGB, 8 bits a component, each 6-bit
+  // value v widened as (v << 2) | (v >> 4).
+  std::array<uint8_t, 768> colours() const;
+  // The screen as RGB: each pixel's index in the colours.
   void render(std::vector<uint8_t>& rgb, int& width, int& height) const;
 
   uint8_t readPort(uint16_t port) override;

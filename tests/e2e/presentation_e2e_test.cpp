@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/random_source.hpp"
 #include "support/case_name.hpp"
@@ -184,6 +189,54 @@ TEST(Presentation, FramesShowTheFiveLinesInTheirFinalColours) {
   const Image want = expectedText(320, 200, 8, lines);
   ASSERT_EQ(shown.width, 320);
   EXPECT_TRUE(shown == want) << before_picture.path;
+}
+
+uint32_t bigEndianAt(const std::vector<uint8_t>& bytes, std::size_t at) {
+  return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
+         static_cast<uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+// The data of each chunk of a PNG file, by type, in file order.
+std::multimap<std::string, std::vector<uint8_t>> chunksOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
+  std::multimap<std::string, std::vector<uint8_t>> chunks;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::size_t length = bigEndianAt(file, at);
+    if (at + 12 + length > file.size()) break;
+    const auto data = file.begin() + static_cast<long>(at + 8);
+    chunks.emplace(std::string(file.begin() + static_cast<long>(at + 4), data),
+                   std::vector<uint8_t>(data, data + static_cast<long>(length)));
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+TEST(Presentation, FramesArePalettePicturesWhosePixelAspectShowsThemAtFourThree) {
+  const Presentation& p = plainRun();
+  std::map<std::pair<int, int>, int> sizes;
+  for (const Frame& frame : p.frames) {
+    const auto chunks = chunksOf(frame.path);
+    ASSERT_EQ(chunks.count("IHDR"), 1u) << frame.path;
+    const std::vector<uint8_t>& header = chunks.find("IHDR")->second;
+    const int width = static_cast<int>(bigEndianAt(header, 0));
+    const int height = static_cast<int>(bigEndianAt(header, 4));
+    ++sizes[{width, height}];
+    EXPECT_EQ(header[8], 8) << frame.path << ": bits per index";
+    EXPECT_EQ(header[9], 3) << frame.path << ": a palette picture";
+    ASSERT_EQ(chunks.count("PLTE"), 1u) << frame.path;
+    ASSERT_EQ(chunks.count("pHYs"), 1u) << frame.path;
+    const std::vector<uint8_t>& aspect = chunks.find("pHYs")->second;
+    ASSERT_EQ(aspect.size(), 9u);
+    // Pixels per unit across and down: 320x200 and 640x400 have pixels
+    // 6 high for 5 wide, 640x480 square ones.
+    const bool square = width == 640 && height == 480;
+    EXPECT_EQ(bigEndianAt(aspect, 0), square ? 1u : 6u) << frame.path;
+    EXPECT_EQ(bigEndianAt(aspect, 4), square ? 1u : 5u) << frame.path;
+    EXPECT_EQ(aspect[8], 0) << frame.path << ": a unit of none";
+  }
+  EXPECT_GT((sizes[{320, 200}]), 100);
+  EXPECT_GT((sizes[{640, 480}]), 10);
 }
 
 TEST(Presentation, PictureIsHeldSixSecondsBeforeTheFirstBlockMoves) {

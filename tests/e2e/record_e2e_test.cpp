@@ -31,6 +31,8 @@ constexpr int kFps = 60;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 960;
 constexpr uint8_t kSilence = 0x80;
+// How long a run that ends at the end of its input holds its last picture.
+constexpr double kDefaultTail_s = 3;
 // How far a byte may sit from the instant the card played it: the card
 // reports its bytes in batches, a little after it played them.
 constexpr double kAudioSlack_s = 0.002;
@@ -175,9 +177,10 @@ TEST(Recording, MkvHoldsLosslessVideoAndTheCardsBytesAtTheCardsRate) {
   EXPECT_EQ(streams[1].at("codec_name"), "pcm_u8");
   EXPECT_EQ(streams[1].at("sample_rate"), "10989");
   EXPECT_EQ(streams[1].at("channels"), "1");
-  EXPECT_NEAR(probeDuration(r.file, r.dir.path()), r.endTime(), 1.0 / kFps);
+  // The run ends at the end of its input: the video holds the credits on.
+  EXPECT_NEAR(probeDuration(r.file, r.dir.path()), r.endTime() + kDefaultTail_s, 1.0 / kFps);
   // The final line names the file, its length and its size.
-  EXPECT_NE(r.run.standard_error.find("morvo: recorded " + r.file.string() + ": 31."),
+  EXPECT_NE(r.run.standard_error.find("morvo: recorded " + r.file.string() + ": 34."),
             std::string::npos)
       << r.run.standard_error;
   EXPECT_NE(r.run.standard_error.find(" MB"), std::string::npos);
@@ -225,7 +228,7 @@ TEST(Recording, SoundIsTheCapturedBytesEachAtItsEmulatedTimeAndSilenceBetween) {
   const std::vector<uint8_t> heard = bytesIn(decoded.output);
   ASSERT_FALSE(heard.empty()) << decoded.errors;
   const double rate = captured->format.rate_hz;
-  EXPECT_NEAR(static_cast<double>(heard.size()) / rate, r.endTime(), 1.0 / kFps);
+  EXPECT_NEAR(static_cast<double>(heard.size()) / rate, r.endTime() + kDefaultTail_s, 1.0 / kFps);
 
   int time_constant = -1;
   const std::vector<Transfer> transfers = transfersIn(r.trace, time_constant);
@@ -273,9 +276,9 @@ TEST(Recording, Mp4HoldsH264AndAacAtSixtyFramesASecondAndPlaysWithoutAnError) {
   EXPECT_EQ(streams[0].at("pix_fmt"), "yuv420p");
   EXPECT_EQ(streams[0].at("r_frame_rate"), "60/1");
   const auto frames = std::stol(streams[0].at("nb_read_frames"));
-  EXPECT_NEAR(static_cast<double>(frames) / kFps, r.endTime(), 1.0 / kFps);
+  EXPECT_NEAR(static_cast<double>(frames) / kFps, r.endTime() + kDefaultTail_s, 1.0 / kFps);
   EXPECT_EQ(streams[1].at("codec_name"), "aac");
-  EXPECT_NEAR(probeDuration(r.file, r.dir.path()), r.endTime(), 1.0 / kFps);
+  EXPECT_NEAR(probeDuration(r.file, r.dir.path()), r.endTime() + kDefaultTail_s, 1.0 / kFps);
 }
 
 TEST(Recording, EscapeCutsTheRecordingShortAndLeavesAValidFile) {
@@ -289,6 +292,103 @@ TEST(Recording, EscapeCutsTheRecordingShortAndLeavesAValidFile) {
   const double length_s = static_cast<double>(std::stol(streams[0].at("nb_read_frames"))) / kFps;
   EXPECT_NEAR(length_s, r.endTime(), 1.0 / kFps);
   EXPECT_LT(length_s, 25.0);
+}
+
+// Frame `frame` of `file` as RGB bytes, width x height.
+std::string decodedFrame(const std::filesystem::path& file, int frame,
+                         const std::filesystem::path& scratch) {
+  return runTool("ffmpeg -v error -i " + quoted(file) + " -vf 'select=eq(n\\," +
+                     std::to_string(frame) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -",
+                 scratch)
+      .output;
+}
+
+// Where the box of the picture sits in a frame: 4:3 frames are all
+// picture, wider ones have it in the middle at their full height.
+struct Box {
+  int left = 0;
+  int width = 0;
+};
+
+// Pixels of `decoded` (width x height) that are not `picture` scaled into
+// `box` by nearest pixels, or not black outside it.
+int differingPixels(const std::string& decoded, int width, int height, Box box,
+                    const Image& picture) {
+  int differing = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x)) *
+                      3;
+      const bool inside = x >= box.left && x < box.left + box.width;
+      const auto from =
+          inside ? (static_cast<std::size_t>(y * picture.height / height) *
+                        static_cast<std::size_t>(picture.width) +
+                    static_cast<std::size_t>((x - box.left) * picture.width / box.width)) *
+                       3
+                 : 0;
+      for (std::size_t c = 0; c < 3; ++c) {
+        const uint8_t expected = inside ? picture.rgb[from + c] : 0;
+        if (static_cast<uint8_t>(decoded[at + c]) != expected) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  return differing;
+}
+
+TEST(Recording, ARunEndedByItsInputHoldsTheCreditsForTheTail) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    double tail_s;  // the length beyond the run's end
+    int width, height;
+    Box box;
+  };
+  const Case cases[] = {
+      {"default tail", {"--record-size", "320x240"}, kDefaultTail_s, 320, 240, {0, 320}},
+      {"no tail", {"--record-size", "320x240", "--record-tail", "0"}, 0, 320, 240, {0, 320}},
+      {"long tail", {"--record-size", "320x240", "--record-tail", "7.5"}, 7.5, 320, 240, {0, 320}},
+      {"16:9 at 720 rows", {"--record-size", "1280x720"}, kDefaultTail_s, 1280, 720, {160, 960}},
+      // A key after the credits ends the run, and its recording, there.
+      {"ended by a key", {"--record-size", "320x240", "--keys", "33:Enter"}, 0, 320, 240, {0, 320}},
+  };
+  for (const Case& c : cases) {
+    const Recording r("tail.mkv", c.args);
+    ASSERT_EQ(r.run.exit_code, 0) << c.name << ": " << r.run.standard_error;
+    const auto streams = probeStreams(r.file, "", r.dir.path());
+    ASSERT_EQ(streams.size(), 2u) << c.name;
+    EXPECT_EQ(streams[0].at("width"), std::to_string(c.width)) << c.name;
+    EXPECT_EQ(streams[0].at("height"), std::to_string(c.height)) << c.name;
+    const double length_s = probeDuration(r.file, r.dir.path());
+    EXPECT_NEAR(length_s, r.endTime() + c.tail_s, 1.0 / kFps) << c.name;
+    // The last frame shows the credits as they stood when they were done.
+    const std::vector<Frame> frames = framesOf(r.dir / "cap");
+    const auto credits = std::find_if(frames.rbegin(), frames.rend(),
+                                      [](const Frame& f) { return readPng(f.path).height == 480; });
+    ASSERT_NE(credits, frames.rend()) << c.name;
+    const int last = static_cast<int>(std::lround(length_s * kFps)) - 1;
+    const std::string decoded = decodedFrame(r.file, last, r.dir.path());
+    ASSERT_EQ(decoded.size(),
+              static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height) * 3)
+        << c.name;
+    EXPECT_EQ(differingPixels(decoded, c.width, c.height, c.box, readPng(credits->path)), 0)
+        << c.name << ": frame " << last << " against " << credits->path;
+  }
+}
+
+TEST(Recording, SixteenNineFramesForSharingPlayAtTheirSize) {
+  const Recording r("wide.mp4", {"--record-size", "1920x1080", "--keys", "1:Esc"});
+  ASSERT_EQ(r.run.exit_code, 0) << r.run.standard_error;
+  std::string errors;
+  const auto streams = probeStreams(r.file, "-count_frames", r.dir.path(), &errors);
+  EXPECT_EQ(errors, "");
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams[0].at("width"), "1920");
+  EXPECT_EQ(streams[0].at("height"), "1080");
+  EXPECT_NEAR(probeDuration(r.file, r.dir.path()), r.endTime(), 1.0 / kFps);
 }
 
 // Each frame's checksum and each sound packet's, as FFmpeg decodes them.
@@ -361,6 +461,7 @@ TEST(Recording, RefusedBeforeTheRunWithAMessageNamingWhatIsMissing) {
        {"--record", "FILE", "--record-size", "1281x961"},
        "m.mkv",
        "--record-size"},
+      {"tail too long", {"--record", "FILE", "--record-tail", "61"}, "m.mkv", "--record-tail"},
       {"no frames", {"--record", "FILE", "--record-fps", "0"}, "m.mkv", "--record-fps"},
   };
   for (const Case& c : cases) {

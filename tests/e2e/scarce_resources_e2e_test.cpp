@@ -73,6 +73,10 @@ TEST(ScarceThreads, ACaptureWithoutWorkerThreadsIsWrittenOnTheRunsOwnThread) {
 struct MemoryCase {
   std::string name;
   std::string where;  // SCARCE_MEMORY_IN
+  // SCARCE_MEMORY_AFTER: well into the run, where the picture shows and
+  // the sound has started. The frame writers' palette frames ask for far
+  // less than the run's thread does.
+  std::string after;
 };
 
 void PrintTo(const MemoryCase& c, std::ostream* os) {
@@ -81,12 +85,9 @@ void PrintTo(const MemoryCase& c, std::ostream* os) {
 
 class ScarceMemory : public ::testing::TestWithParam<MemoryCase> {};
 
-// Well into the run: the picture shows and the sound has started.
-constexpr const char* kMemoryBeforeTheShortage = "SCARCE_MEMORY_AFTER=50000000";
-
 TEST_P(ScarceMemory, EndsTheRunWithOneLineExit71AndWholeOutputs) {
-  const CaptureRun r(
-      scarceEnvironment({kMemoryBeforeTheShortage, "SCARCE_MEMORY_IN=" + GetParam().where}));
+  const CaptureRun r(scarceEnvironment(
+      {"SCARCE_MEMORY_AFTER=" + GetParam().after, "SCARCE_MEMORY_IN=" + GetParam().where}));
   EXPECT_EQ(r.run.exit_code, 71) << r.run.standard_error;
   EXPECT_EQ(std::count(r.run.standard_error.begin(), r.run.standard_error.end(), '\n'), 1)
       << r.run.standard_error;
@@ -110,8 +111,9 @@ TEST_P(ScarceMemory, EndsTheRunWithOneLineExit71AndWholeOutputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScarceResources, ScarceMemory,
-                         ::testing::Values(MemoryCase{"OnTheRunsThread", "run"},
-                                           MemoryCase{"OnTheFrameWritersThreads", "workers"}),
+                         ::testing::Values(MemoryCase{"OnTheRunsThread", "run", "50000000"},
+                                           MemoryCase{"OnTheFrameWritersThreads", "workers",
+                                                      "20000000"}),
                          caseName<MemoryCase>);
 
 }  // namespace

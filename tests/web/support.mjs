@@ -124,12 +124,15 @@ export function wavData(path) {
   throw new Error(`${path}: no data chunk`);
 }
 
-// The RGB pixels of an 8-bit RGB PNG, as the native capture writes them.
+// The RGB pixels of a PNG as the native capture writes it: 8-bit palette
+// (its frames) or 8-bit RGB, not interlaced.
 export function readPng(path) {
   const file = readFileSync(path);
   let at = 8;
   let width = 0;
   let height = 0;
+  let palette = null;
+  let samples = 0;
   const compressed = [];
   while (at + 8 <= file.length) {
     const size = file.readUInt32BE(at);
@@ -138,21 +141,26 @@ export function readPng(path) {
     if (type === 'IHDR') {
       width = data.readUInt32BE(0);
       height = data.readUInt32BE(4);
-      if (data[8] !== 8 || data[9] !== 2 || data[12] !== 0) throw new Error(`${path}: not 8-bit RGB`);
+      samples = data[9] === 3 ? 1 : data[9] === 2 ? 3 : 0;
+      if (data[8] !== 8 || samples === 0 || data[12] !== 0) {
+        throw new Error(`${path}: not an 8-bit palette or RGB picture`);
+      }
     }
+    if (type === 'PLTE') palette = data;
     if (type === 'IDAT') compressed.push(data);
     at += 12 + size;
   }
+  if (samples === 1 && !palette) throw new Error(`${path}: no palette`);
   const raw = inflateSync(Buffer.concat(compressed));
-  const stride = width * 3;
-  const rgb = Buffer.alloc(stride * height);
+  const stride = width * samples;
+  const pixels = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let x = 0; x < stride; ++x) {
-      const left = x >= 3 ? rgb[y * stride + x - 3] : 0;
-      const up = y > 0 ? rgb[(y - 1) * stride + x] : 0;
-      const upLeft = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      const left = x >= samples ? pixels[y * stride + x - samples] : 0;
+      const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const upLeft = x >= samples && y > 0 ? pixels[(y - 1) * stride + x - samples] : 0;
       let predicted = 0;
       if (filter === 1) predicted = left;
       else if (filter === 2) predicted = up;
@@ -164,8 +172,15 @@ export function readPng(path) {
         const pc = Math.abs(p - upLeft);
         predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
       }
-      rgb[y * stride + x] = (line[x] + predicted) & 0xFF;
+      pixels[y * stride + x] = (line[x] + predicted) & 0xFF;
     }
+  }
+  if (samples === 3) return { width, height, rgb: pixels };
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; ++i) {
+    const entry = pixels[i] * 3;
+    if (entry + 3 > palette.length) throw new Error(`${path}: index ${pixels[i]} outside the palette`);
+    palette.copy(rgb, i * 3, entry, entry + 3);
   }
   return { width, height, rgb };
 }

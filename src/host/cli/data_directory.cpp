@@ -25,7 +25,7 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& tr
 DataSearch dataSearchForThisBinary(const std::filesystem::path& current) {
   std::error_code ec;
   DataSearch search{current, std::filesystem::read_symlink("/proc/self/exe", ec), MORVO_BUILD_TREE,
-                    MORVO_SOURCE_ASSETS};
+                    MORVO_SOURCE_ASSETS, MORVO_BUILT_RECORD_MODULE};
   if (ec) search.executable.clear();
   return search;
 }
@@ -59,6 +59,14 @@ std::filesystem::path findDataDirectory(const DataSearch& search) {
     if (holdsDataFile(directory)) return directory;
   }
   return search.current;
+}
+
+std::filesystem::path recordModulePath(const DataSearch& search) {
+  if (search.executable.empty()) return {};
+  if (!search.build_tree.empty() && isInside(search.executable, search.build_tree)) {
+    return search.built_record_module;
+  }
+  return search.executable.parent_path().parent_path() / "lib" / "morvo" / "record.so";
 }
 
 }  // namespace morvo::host

@@ -14,6 +14,8 @@ struct DataSearch {
   // data directory.
   std::filesystem::path build_tree;
   std::filesystem::path source_assets;
+  // The recording module as that build tree makes it.
+  std::filesystem::path built_record_module = {};
 };
 
 // The search for this binary: the running binary as the system names it, and
@@ -30,5 +32,11 @@ bool holdsDataFile(const std::filesystem::path& directory);
 // the presentation creates the missing files empty and its checks refuse
 // them.
 std::filesystem::path findDataDirectory(const DataSearch& search);
+
+// Where the recording module must be for this binary, as the data files
+// are found: the build tree's own for a binary inside its build tree, else
+// PREFIX/lib/morvo/record.so for PREFIX/bin/morvo; empty when the binary is
+// unknown.
+std::filesystem::path recordModulePath(const DataSearch& search);
 
 }  // namespace morvo::host

@@ -58,9 +58,9 @@ struct Sinks {
     if (capture) capture->sync();
   }
   // False when the recording could not be written.
-  bool finish(machine::Nanoseconds end_ns) {
+  bool finish(machine::Nanoseconds end_ns, platform::EndReason reason) {
     if (capture) capture->finish();
-    return !recording || recording->finish(end_ns);
+    return !recording || recording->finish(end_ns, reason);
   }
   bool captureFailed() const { return capture && capture->failed(); }
 };
@@ -314,7 +314,7 @@ int launch(const std::vector<std::string>& args, char** environment, const Windo
   }
   platform::setMessageSink(nullptr);
   const platform::EndReason reason = session.endReason();
-  const bool recorded = sinks.finish(session.now());
+  const bool recorded = sinks.finish(session.now(), reason);
   trace.close();
   if (!options.save_run_file.empty()) {
     if (!saveRunFile(runFileOf(session), options.save_run_file, error)) {

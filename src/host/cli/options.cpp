@@ -56,6 +56,7 @@ constexpr int kMostFramesASecond = 240;
 constexpr long kSmallestFrameWidth = 320;
 constexpr long kLargestFrameWidth = 7680;
 constexpr long kLongestRun_s = 86400;
+constexpr double kLongestRecordTail_s = 60;
 
 std::optional<long> parseInteger(const std::string& text, int base) {
   if (text.empty() || text.size() > 9) return std::nullopt;
@@ -122,6 +123,17 @@ std::string setSpeed(HostOptions& o, const std::string& v) {
   return "";
 }
 
+std::string setRecordTail(HostOptions& o, const std::string& v) {
+  char* end = nullptr;
+  const double seconds = std::strtod(v.c_str(), &end);
+  if (v.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 ||
+      seconds > kLongestRecordTail_s) {
+    return "expected a number of seconds from 0 to 60";
+  }
+  o.record.tail_s = seconds;
+  return "";
+}
+
 std::string setWholeNumber(int& target, const std::string& v, int least, int most) {
   const auto value = parseInteger(v, 10);
   if (!value || *value < least || *value > most) {
@@ -131,14 +143,15 @@ std::string setWholeNumber(int& target, const std::string& v, int least, int mos
   return "";
 }
 
-// Whole 4:3 frames with even sides, as 4:2:0 video needs them.
+// Whole 4:3 or 16:9 frames with even sides, as 4:2:0 video needs them.
 std::string setRecordSize(HostOptions& o, const std::string& v) {
   const std::size_t x = v.find('x');
   const auto width = parseInteger(v.substr(0, x), 10);
   const auto height = x == std::string::npos ? std::nullopt : parseInteger(v.substr(x + 1), 10);
-  if (!width || !height || *width * 3 != *height * 4 || *width % 2 || *height % 2 ||
-      *width < kSmallestFrameWidth || *width > kLargestFrameWidth) {
-    return "expected a 4:3 size with even sides from 320x240 to 7680x5760, e.g. 1280x960";
+  if (!width || !height || (*width * 3 != *height * 4 && *width * 9 != *height * 16) ||
+      *width % 2 || *height % 2 || *width < kSmallestFrameWidth || *width > kLargestFrameWidth) {
+    return "expected a 4:3 or 16:9 size with even sides, 320 to 7680 wide, e.g. 1280x960 or "
+           "1920x1080";
   }
   o.record.width = static_cast<int>(*width);
   o.record.height = static_cast<int>(*height);
@@ -248,8 +261,13 @@ const std::vector<Option>& optionTable() {
        [](HostOptions& o, const std::string& v) {
          return setWholeNumber(o.record.fps, v, 1, kMostFramesASecond);
        }},
-      {"--record-size", "WxH", "frame size of the video, 4:3 with even sides (with --record)",
-       "1280x960", setRecordSize},
+      {"--record-size", "WxH",
+       "frame size of the video with even sides, 4:3 or 16:9 (the picture pillarboxed)", "1280x960",
+       setRecordSize},
+      {"--record-tail", "S",
+       "seconds the video holds the last picture when the run ends at the end of its input "
+       "(0 to 60)",
+       "3", setRecordTail},
       {"--seek", "T",
        "start the view (window, capture, recording) at emulated second T; the run up to it is "
        "computed free",
@@ -396,6 +414,7 @@ bool windowed(const HostOptions& o) {
 constexpr Need kNeeds[] = {
     {"--record-fps", "needs --record", recording},
     {"--record-size", "needs --record", recording},
+    {"--record-tail", "needs --record", recording},
     {"--fullscreen", "is for the window and cannot be used with --headless", windowed},
     {"--scale", "is for the window and cannot be used with --headless", windowed},
 };

@@ -9,12 +9,14 @@
 namespace morvo::host {
 
 // A video of the run: the file (its extension picks the format), frames a
-// second and frame size.
+// second, frame size (4:3, or 16:9 with the picture pillarboxed), and how
+// long a run that ends at the end of its input holds its last picture.
 struct RecordSettings {
   std::string file;
   int fps = 60;
   int width = 1280;
   int height = 960;
+  double tail_s = 3;
 };
 
 struct HostOptions {

@@ -62,14 +62,14 @@ void CaptureRecorder::frame(const machine::Machine& machine) {
   if (checkFrames() || !picture_.update(machine.vga())) return;
   const int width = picture_.width();
   const int height = picture_.height();
-  if (last_rgb_ && width == last_width_ && height == last_height_ && picture_.rgb() == *last_rgb_) {
-    return;
-  }
+  if (width == last_width_ && height == last_height_ && picture_.rgb() == last_rgb_) return;
   const int64_t ms = machine.now() / 1'000'000;
   same_ms_count_ = ms == last_ms_ ? same_ms_count_ + 1 : 0;
   last_ms_ = ms;
-  last_rgb_ = std::make_shared<const std::vector<uint8_t>>(picture_.take());
-  frames_.write(directory_.frames() / frameFileName(ms, same_ms_count_), last_rgb_, width, height);
+  last_rgb_ = picture_.rgb();
+  frames_.write(directory_.frames() / frameFileName(ms, same_ms_count_),
+                std::make_shared<const IndexedPicture>(
+                    IndexedPicture{picture_.indices(), picture_.colours(), width, height}));
   last_width_ = width;
   last_height_ = height;
 }

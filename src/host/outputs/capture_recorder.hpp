@@ -14,10 +14,10 @@
 
 namespace morvo::host {
 
-// Writes DIR/frames/TTTTTTTT.png for every picture that differs from the
-// one written before, and DIR/audio.wav with the bytes the card played
-// (audio-2.wav, audio-3.wav... from each change of their format on, said
-// in one line), in front of the frontend that shows and plays them. At the first file
+// Writes DIR/frames/TTTTTTTT.png, a palette PNG, for every picture that
+// differs from the one written before, and DIR/audio.wav with the bytes the
+// card played (audio-2.wav, audio-3.wav... from each change of their format
+// on, said in one line), in front of the frontend that shows and plays them. At the first file
 // that cannot be written the capture says so once and stops, with
 // audio.wav kept whole up to what was written. The frames are compressed
 // and written on worker threads, in order; sync() and finish() wait for them.
@@ -59,8 +59,9 @@ class CaptureRecorder : public FrontendWrapper {
   CaptureDirectory directory_;
   bool failed_ = false;
   ScreenPicture picture_;
-  // The picture written last, shared with the writer while it compresses it.
-  std::shared_ptr<const std::vector<uint8_t>> last_rgb_;
+  // The picture written last, as RGB: a frame is written when the colours
+  // shown changed.
+  std::vector<uint8_t> last_rgb_;
   int last_width_ = 0;
   int last_height_ = 0;
   int64_t last_ms_ = -1;

@@ -40,15 +40,14 @@ FrameWriter::~FrameWriter() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void FrameWriter::write(std::filesystem::path file, std::shared_ptr<const std::vector<uint8_t>> rgb,
-                        int width, int height) {
+void FrameWriter::write(std::filesystem::path file, std::shared_ptr<const IndexedPicture> picture) {
   if (workers_.empty()) {
-    writeHere(file, *rgb, width, height);
+    writeHere(file, *picture);
     return;
   }
   std::unique_lock lock(mutex_);
   job_done_.wait(lock, [&] { return handed_over_ - next_to_write_ < most_waiting_; });
-  jobs_.push_back({handed_over_++, std::move(file), std::move(rgb), width, height});
+  jobs_.push_back({handed_over_++, std::move(file), std::move(picture)});
   lock.unlock();
   job_ready_.notify_one();
 }
@@ -78,14 +77,14 @@ void FrameWriter::work() {
     std::string error;
     bool encoded = false;
     try {
-      encoded = !skip && encodePng(*job.rgb, job.width, job.height, png, error);
+      encoded = !skip && encodeIndexedPng(*job.picture, png, error);
     } catch (const std::bad_alloc&) {
       // Nothing here may ask for memory: the file's name is moved, not copied.
       lock.lock();
       if (!failure_) failure_ = Failure{.file = std::move(job.file), .out_of_memory = true};
       lock.unlock();
     }
-    job.rgb.reset();
+    job.picture.reset();
     finishJob(job, encoded, png, error);
   }
 }
@@ -114,12 +113,11 @@ void FrameWriter::finishJob(Job& job, bool encoded, const std::vector<uint8_t>& 
   job_done_.notify_all();
 }
 
-void FrameWriter::writeHere(const std::filesystem::path& file, const std::vector<uint8_t>& rgb,
-                            int width, int height) {
+void FrameWriter::writeHere(const std::filesystem::path& file, const IndexedPicture& picture) {
   if (failure_) return;
   std::vector<uint8_t> png;
   std::string error;
-  if (!encodePng(rgb, width, height, png, error) || !writePngFile(file, png, error)) {
+  if (!encodeIndexedPng(picture, png, error) || !writePngFile(file, png, error)) {
     const std::lock_guard lock(mutex_);
     failure_ = Failure{file, error};
   }

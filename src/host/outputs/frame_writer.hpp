@@ -11,13 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include "host/outputs/png_writer.hpp"
+
 namespace morvo::host {
 
-// Writes pictures as PNG files on worker threads, so that the run does not
-// wait for their compression; where no worker thread can be started, on
-// the caller's thread as it hands them over. The files are written one
-// after another in the order they were handed over; at the first one that
-// cannot be written, none handed over after it is written.
+// Writes pictures as palette PNG files (see encodeIndexedPng) on worker
+// threads, so that the run does not wait for their compression; where no
+// worker thread can be started, on the caller's thread as it hands them
+// over. The files are written one after another in the order they were
+// handed over; at the first one that cannot be written, none handed over
+// after it is written.
 class FrameWriter {
  public:
   struct Failure {
@@ -33,10 +36,9 @@ class FrameWriter {
   FrameWriter(const FrameWriter&) = delete;
   FrameWriter& operator=(const FrameWriter&) = delete;
 
-  // Hands over a picture of 8-bit RGB pixels for `file`; waits while the
-  // workers are too far behind, so that pictures waiting stay few.
-  void write(std::filesystem::path file, std::shared_ptr<const std::vector<uint8_t>> rgb, int width,
-             int height);
+  // Hands over a picture for `file`; waits while the workers are too far
+  // behind, so that pictures waiting stay few.
+  void write(std::filesystem::path file, std::shared_ptr<const IndexedPicture> picture);
   // Waits until every picture handed over is written, or skipped after a
   // failure.
   void drain();
@@ -47,16 +49,13 @@ class FrameWriter {
   struct Job {
     uint64_t number;
     std::filesystem::path file;
-    std::shared_ptr<const std::vector<uint8_t>> rgb;
-    int width;
-    int height;
+    std::shared_ptr<const IndexedPicture> picture;
   };
 
   void work();
   void finishJob(Job& job, bool encoded, const std::vector<uint8_t>& png, std::string& error);
   // Writes a picture on the caller's thread, with no worker to hand it to.
-  void writeHere(const std::filesystem::path& file, const std::vector<uint8_t>& rgb, int width,
-                 int height);
+  void writeHere(const std::filesystem::path& file, const IndexedPicture& picture);
 
   mutable std::mutex mutex_;
   std::condition_variable job_ready_;

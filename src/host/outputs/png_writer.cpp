@@ -2,10 +2,12 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <numeric>
 
 #include "host/outputs/output_file.hpp"
 
@@ -56,33 +58,21 @@ std::size_t openChunk(std::vector<uint8_t>& out, const char (&type)[5]) {
 
 }  // namespace
 
-bool encodePng(const std::vector<uint8_t>& rgb, int width, int height, std::vector<uint8_t>& png,
-               std::string& error) {
-  png.clear();
-  if (width <= 0 || height <= 0 ||
-      rgb.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
-    error = "no picture to write";
-    return false;
-  }
+namespace {
+
+// Appends IDAT with `rows` rows of `row_bytes` each, every one led by its
+// filter type, none: flat screens need none.
+bool appendImageData(const uint8_t* pixels, std::size_t row_bytes, std::size_t rows,
+                     std::vector<uint8_t>& png, std::string& error) {
   libdeflate_compressor* deflate = compressor();
   if (!deflate) throw std::bad_alloc();
-  // Every row starts with its filter type, none: flat screens need none.
-  const auto row_bytes = static_cast<size_t>(width) * 3;
-  const auto rows = static_cast<size_t>(height);
   thread_local std::vector<uint8_t> filtered;
   filtered.resize(rows * (row_bytes + 1));
   for (size_t y = 0; y < rows; ++y) {
     filtered[y * (row_bytes + 1)] = 0;
-    std::memcpy(&filtered[y * (row_bytes + 1) + 1], rgb.data() + y * row_bytes, row_bytes);
+    std::memcpy(&filtered[y * (row_bytes + 1) + 1], pixels + y * row_bytes, row_bytes);
   }
-  png.assign(kSignature.begin(), kSignature.end());
-  std::size_t at = openChunk(png, "IHDR");
-  putBigEndian(png, static_cast<uint32_t>(width));
-  putBigEndian(png, static_cast<uint32_t>(height));
-  // 8 bits per sample, RGB, deflate, the basic filters, no interlace.
-  png.insert(png.end(), {8, 2, 0, 0, 0});
-  closeChunk(png, at);
-  at = openChunk(png, "IDAT");
+  const std::size_t at = openChunk(png, "IDAT");
   const std::size_t bound = libdeflate_zlib_compress_bound(deflate, filtered.size());
   png.resize(at + bound);
   const std::size_t packed =
@@ -93,6 +83,76 @@ bool encodePng(const std::vector<uint8_t>& rgb, int width, int height, std::vect
   }
   png.resize(at + packed);
   closeChunk(png, at);
+  return true;
+}
+
+// The signature and IHDR: 8 bits per sample, deflate, the basic filters,
+// no interlace.
+void startPng(std::vector<uint8_t>& png, int width, int height, uint8_t colour_type) {
+  png.assign(kSignature.begin(), kSignature.end());
+  const std::size_t at = openChunk(png, "IHDR");
+  putBigEndian(png, static_cast<uint32_t>(width));
+  putBigEndian(png, static_cast<uint32_t>(height));
+  png.insert(png.end(), {8, colour_type, 0, 0, 0});
+  closeChunk(png, at);
+}
+
+constexpr uint8_t kTruecolour = 2;
+constexpr uint8_t kIndexed = 3;
+
+}  // namespace
+
+bool encodePng(const std::vector<uint8_t>& rgb, int width, int height, std::vector<uint8_t>& png,
+               std::string& error) {
+  png.clear();
+  if (width <= 0 || height <= 0 ||
+      rgb.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
+    error = "no picture to write";
+    return false;
+  }
+  startPng(png, width, height, kTruecolour);
+  if (!appendImageData(rgb.data(), static_cast<size_t>(width) * 3, static_cast<size_t>(height), png,
+                       error)) {
+    return false;
+  }
+  closeChunk(png, openChunk(png, "IEND"));
+  return true;
+}
+
+std::pair<uint32_t, uint32_t> aspectForFourThree(int width, int height) {
+  // A pixel is 4h / 3w as wide as it is high; the chunk counts pixels per
+  // unit, the inverse.
+  const auto across = static_cast<uint32_t>(3 * std::max(width, 1));
+  const auto down = static_cast<uint32_t>(4 * std::max(height, 1));
+  const uint32_t common = std::gcd(across, down);
+  return {across / common, down / common};
+}
+
+bool encodeIndexedPng(const IndexedPicture& picture, std::vector<uint8_t>& png,
+                      std::string& error) {
+  png.clear();
+  const auto pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+  if (picture.width <= 0 || picture.height <= 0 || picture.indices.size() < pixels) {
+    error = "no picture to write";
+    return false;
+  }
+  startPng(png, picture.width, picture.height, kIndexed);
+  const uint8_t highest = *std::max_element(picture.indices.begin(),
+                                            picture.indices.begin() + static_cast<long>(pixels));
+  std::size_t at = openChunk(png, "PLTE");
+  png.insert(png.end(), picture.colours.begin(),
+             picture.colours.begin() + (static_cast<long>(highest) + 1) * 3);
+  closeChunk(png, at);
+  const auto [across, down] = aspectForFourThree(picture.width, picture.height);
+  at = openChunk(png, "pHYs");
+  putBigEndian(png, across);
+  putBigEndian(png, down);
+  png.push_back(0);  // the unit is unknown: the two give the aspect only
+  closeChunk(png, at);
+  if (!appendImageData(picture.indices.data(), static_cast<size_t>(picture.width),
+                       static_cast<size_t>(picture.height), png, error)) {
+    return false;
+  }
   closeChunk(png, openChunk(png, "IEND"));
   return true;
 }

@@ -9,6 +9,7 @@
 #include "host/cli/options.hpp"
 #include "host/outputs/frontend_wrapper.hpp"
 #include "machine/emulated_time.hpp"
+#include "platform/program.hpp"
 
 namespace morvo::host {
 
@@ -30,10 +31,11 @@ struct RecordRun {
 class RecordingFrontend : public FrontendWrapper {
  public:
   using FrontendWrapper::FrontendWrapper;
-  // Completes the file up to the run's emulated time `end_ns` and says in one line
-  // what was written; false when the file could not be written (said on
-  // standard error when it happened).
-  virtual bool finish(machine::Nanoseconds end_ns) = 0;
+  // Completes the file up to the run's emulated time `end_ns`, the end of
+  // a run that ended for `reason`, and says in one line what was written;
+  // false when the file could not be written (said on standard error when
+  // it happened).
+  virtual bool finish(machine::Nanoseconds end_ns, platform::EndReason reason) = 0;
 };
 
 // A recording opened before the run: its encoder and its file. One that

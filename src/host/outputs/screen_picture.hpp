@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
+
+#include "host/live/view_geometry.hpp"
 
 namespace morvo::machine {
 class Vga;
@@ -11,23 +15,46 @@ class Vga;
 namespace morvo::host {
 
 // The emulated screen as RGB bytes at its native size, converted from the
-// VGA's indices and DAC only when the picture changed since the last look.
+// VGA's indices and DAC when the picture changed since the last look: only
+// the rows whose colour indices changed, unless the size or the colours
+// changed. Where it changed is known from the indices, so that a host
+// needs no copy of the picture it showed to find what to redraw.
 class ScreenPicture {
  public:
-  // True when the picture changed since the last call, and was converted.
+  // True when the picture may have changed since the last call, and what
+  // changed was converted.
   bool update(const machine::Vga& vga);
 
   const std::vector<uint8_t>& rgb() const { return rgb_; }
   int width() const { return width_; }
   int height() const { return height_; }
-  // Hands the converted picture over; the next conversion makes a new one.
+  // Each pixel's colour index, and the colours they stand for (an RGB
+  // triple each), as of the last update.
+  const std::vector<uint8_t>& indices() const { return indices_; }
+  const std::array<uint8_t, 768>& colours() const { return colours_; }
+  // Where the picture changed since the last call (or since the first
+  // update): for each band of `band_rows` rows, from the top, that holds a
+  // change, the smallest rectangle holding every pixel of the band whose
+  // index changed; the whole picture once its size or its colours changed.
+  std::vector<ViewRect> takeChanges(int band_rows);
+  // Hands the converted picture over; the next update converts it whole.
   std::vector<uint8_t> take() { return std::move(rgb_); }
 
  private:
+  // Rows [first_row, end_row) of `indices`, a picture of this size.
+  void convertRows(const uint8_t* indices, int first_row, int end_row);
+  void markAllChanged();
+
   std::optional<uint64_t> generation_;
   std::vector<uint8_t> rgb_;
+  std::vector<uint8_t> indices_;
+  std::vector<uint8_t> next_indices_;
+  std::array<uint8_t, 768> colours_{};
   int width_ = 0;
   int height_ = 0;
+  // The changed columns of each row since the last takeChanges: the first
+  // and one past the last, equal when none.
+  std::vector<std::pair<int, int>> changed_;
 };
 
 }  // namespace morvo::host

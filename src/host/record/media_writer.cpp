@@ -8,7 +8,6 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <vector>
@@ -45,8 +44,7 @@ struct MediaWriter::Impl {
   bool failed = false;
 
   Encoder video;
-  SwsContext* converter = nullptr;
-  AVFrame* picture = nullptr;
+  AVFrame* picture = nullptr;  // the last picture sent, to send again
   AVPacket* packet = nullptr;
   AVPacket* last_video = nullptr;  // a frame that stands alone, to repeat
   int64_t video_pts = 0;
@@ -85,7 +83,6 @@ MediaWriter::Impl::~Impl() {
   av_packet_free(&last_video);
   av_frame_free(&picture);
   av_frame_free(&sound);
-  sws_freeContext(converter);
   swr_free(&resampler);
   if (fifo) av_audio_fifo_free(fifo);
   if (output) {
@@ -137,16 +134,9 @@ bool MediaWriter::Impl::openVideo() {
   video.stream->time_base = c.time_base;
   video.stream->avg_frame_rate = c.framerate;
 
-  converter = sws_getContext(shape.width, shape.height, AV_PIX_FMT_RGB24, shape.width, shape.height,
-                             c.pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
   picture = av_frame_alloc();
   packet = av_packet_alloc();
-  if (!converter || !picture || !packet) return fail("out of memory", 0);
-  picture->format = c.pix_fmt;
-  picture->width = shape.width;
-  picture->height = shape.height;
-  const int got = av_frame_get_buffer(picture, 0);
-  if (got < 0) return fail("out of memory", got);
+  if (!picture || !packet) return fail("out of memory", 0);
   return true;
 }
 
@@ -305,25 +295,27 @@ bool MediaWriter::startAudio(uint32_t rate_hz, int channels) {
   return w.openAudio(rate_hz, channels) && w.writeHeader();
 }
 
-bool MediaWriter::addVideoFrame(const uint8_t* rgb, bool same) {
+AVPixelFormat MediaWriter::pixelFormat() const {
+  return impl_->video.context->pix_fmt;
+}
+
+bool MediaWriter::addVideoFrame(const AVFrame* next) {
   Impl& w = *impl_;
   if (w.failed) return false;
   const int64_t pts = w.video_pts++;
   // An encoder that answers later than it is given a frame still holds the
   // picture it repeats; only one that has answered is repeated here.
-  if (same && w.last_video && w.last_video->pts == w.last_sent_pts) {
+  if (!next && w.last_video && w.last_video->pts == w.last_sent_pts) {
     if (av_packet_ref(w.packet, w.last_video) < 0) return w.fail("out of memory", 0);
     w.packet->pts = w.packet->dts = pts;
     w.packet->duration = 1;
     return w.write(w.packet, w.video);
   }
-  if (!same) {
-    const int writable = av_frame_make_writable(w.picture);
-    if (writable < 0) return w.fail("out of memory", writable);
-    const uint8_t* planes[] = {rgb};
-    const int strides[] = {w.shape.width * 3};
-    sws_scale(w.converter, planes, strides, 0, w.shape.height, w.picture->data,
-              w.picture->linesize);
+  if (next) {
+    av_frame_unref(w.picture);
+    if (av_frame_ref(w.picture, next) < 0) return w.fail("out of memory", 0);
+  } else if (!w.picture->buf[0]) {
+    return w.fail("no picture to repeat", 0);
   }
   w.picture->pts = pts;
   w.last_sent_pts = pts;

@@ -12,19 +12,18 @@
 
 namespace morvo::host::record {
 
-RecordingSink::RecordingSink(std::unique_ptr<MediaWriter> writer,
+RecordingSink::RecordingSink(std::unique_ptr<VideoFile> writer,
                              std::unique_ptr<RecordingTarget> target, RecordRun run,
                              machine::Frontend& inner)
     : RecordingFrontend(inner),
       writer_(std::move(writer)),
       target_(std::move(target)),
       run_(std::move(run)),
-      scaler_(run_.settings.width, run_.settings.height),
       progress_in_place_(isatty(STDERR_FILENO) != 0) {}
 
 RecordingSink::~RecordingSink() {
   try {
-    finish(last_seen_ns_);
+    finish(last_seen_ns_, platform::EndReason::failure);
   } catch (const std::bad_alloc&) {
     target_->discard();
   }
@@ -37,6 +36,8 @@ void RecordingSink::refresh(machine::Machine& machine) {
 
 void RecordingSink::beforeModeChange(machine::Machine& machine) {
   observe(machine);
+  before_mode_change_ = shown_;
+  mode_changing_ = true;
   RecordingFrontend::beforeModeChange(machine);
 }
 
@@ -65,10 +66,13 @@ void RecordingSink::observe(const machine::Machine& machine) {
   if (failed_ || finished_) return;
   const machine::Nanoseconds now_ns = machine.now() - run_.start_ns;
   last_seen_ns_ = machine.now();
-  if (seen_) writeFramesBefore(now_ns);
-  if (picture_.update(machine.vga()) && picture_.rgb() != shown_rgb_) {
-    shown_rgb_ = picture_.rgb();
-    scaler_.scale(shown_rgb_, picture_.width(), picture_.height(), frame_);
+  const bool changed = picture_.update(machine.vga()) &&
+                       (picture_.rgb() != shown_.rgb || picture_.width() != shown_.width);
+  if (seen_ && (changed || !fresh_mode_screen_)) writeFramesBefore(now_ns);
+  fresh_mode_screen_ = mode_changing_ || (fresh_mode_screen_ && !changed);
+  mode_changing_ = false;
+  if (changed) {
+    shown_ = {picture_.rgb(), picture_.width(), picture_.height()};
     changed_ = true;
   }
   seen_ = true;
@@ -82,7 +86,7 @@ void RecordingSink::observe(const machine::Machine& machine) {
 
 void RecordingSink::writeFramesBefore(machine::Nanoseconds t_ns) {
   while (!failed_ && frameTime(frames_written_) < t_ns) {
-    check(writer_->addVideoFrame(frame_.data(), !changed_));
+    check(writer_->addVideoFrame(shown_.rgb.data(), shown_.width, shown_.height, !changed_));
     changed_ = false;
     ++frames_written_;
   }
@@ -131,12 +135,23 @@ void RecordingSink::fail(const std::string& reason) {
   target_->discard();
 }
 
-bool RecordingSink::finish(machine::Nanoseconds run_end_ns) {
+bool RecordingSink::finish(machine::Nanoseconds run_end_ns, platform::EndReason reason) {
   if (finished_) return !failed_;
-  const machine::Nanoseconds end_ns = run_end_ns - run_.start_ns;
+  machine::Nanoseconds end_ns = run_end_ns - run_.start_ns;
   if (!failed_) {
-    if (!seen_) scaler_.scale({}, 0, 0, frame_);
     seen_ = true;
+    // A run that ends at the end of its input ends as soon as its last
+    // picture is drawn: the video holds it a while, so that it can be
+    // seen. A program that leaves its mode on the way out empties the
+    // screen; the picture held is the one before.
+    if (reason == platform::EndReason::eof) {
+      if (fresh_mode_screen_) {
+        shown_ = before_mode_change_;
+        changed_ = true;
+      }
+      end_ns +=
+          static_cast<machine::Nanoseconds>(run_.settings.tail_s * machine::kNanosecondsPerSecond);
+    }
     writeFramesBefore(end_ns);
     // A run that ended at once still shows its one picture.
     if (frames_written_ == 0) writeFramesBefore(1);

@@ -8,18 +8,17 @@
 #include "host/outputs/recording.hpp"
 #include "host/outputs/screen_picture.hpp"
 #include "host/record/audio_timeline.hpp"
-#include "host/record/media_writer.hpp"
-#include "host/record/nearest_scaler.hpp"
 #include "host/record/recording_target.hpp"
-#include "host/outputs/recording.hpp"
-#include "host/outputs/screen_picture.hpp"
+#include "host/record/video_file.hpp"
 
 namespace morvo::host::record {
 
 // Writes the run as a video at a constant frame rate on emulated time: each
-// frame is the screen as it stood at the frame's instant, scaled to the one
-// frame size, and the sound is the card's bytes at the times it played them,
-// silence where it was idle.
+// frame is the screen as it stood at the frame's instant, and the sound is
+// the card's bytes at the times it played them, silence where it was idle.
+// A run that ends at the end of its input holds its last picture a while
+// longer (RecordSettings::tail_s): the picture before the last mode change
+// when the program left that mode on its way out and drew nothing after.
 class RecordingSink : public RecordingFrontend {
  public:
   // The card's format taken when it never plays.
@@ -31,7 +30,7 @@ class RecordingSink : public RecordingFrontend {
   // reports what it played in batches, a batch once it has played it.
   static constexpr machine::Nanoseconds kSettle_ns = 250'000'000;
 
-  RecordingSink(std::unique_ptr<MediaWriter> writer, std::unique_ptr<RecordingTarget> target,
+  RecordingSink(std::unique_ptr<VideoFile> writer, std::unique_ptr<RecordingTarget> target,
                 RecordRun run, machine::Frontend& inner);
   // A recording the run did not finish (it ran out of memory) is finished
   // up to the last time it saw, as far as it can be.
@@ -44,9 +43,15 @@ class RecordingSink : public RecordingFrontend {
   void beforeEnd(machine::Machine& machine) override;
   void audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
              int channels) override;
-  bool finish(machine::Nanoseconds end_ns) override;
+  bool finish(machine::Nanoseconds end_ns, platform::EndReason reason) override;
 
  private:
+  struct Picture {
+    std::vector<uint8_t> rgb;
+    int width = 0;
+    int height = 0;
+  };
+
   // The screen as it stands at the machine's time: the frames before that
   // instant show the picture seen before.
   void observe(const machine::Machine& machine);
@@ -61,16 +66,20 @@ class RecordingSink : public RecordingFrontend {
   // name of its own.
   void fail(const std::string& reason);
 
-  std::unique_ptr<MediaWriter> writer_;
+  std::unique_ptr<VideoFile> writer_;
   std::unique_ptr<RecordingTarget> target_;
   RecordRun run_;
   machine::Nanoseconds last_seen_ns_ = 0;
   ScreenPicture picture_;
-  std::vector<uint8_t> shown_rgb_;  // the screen at its own size, as last seen
-  NearestScaler scaler_;
-  std::vector<uint8_t> frame_;  // the screen as last seen, at the frame size
+  Picture shown_;  // the screen at its own size, as last seen
   bool seen_ = false;
   bool changed_ = true;  // since the last frame written
+  // The screen before the last mode change, and where the screen stands
+  // since: the mode just changed and it was not seen yet, or it shows the
+  // new mode's first picture still. While it does, the frames wait.
+  Picture before_mode_change_;
+  bool mode_changing_ = false;
+  bool fresh_mode_screen_ = false;
   int64_t frames_written_ = 0;
   std::optional<AudioTimeline> timeline_;
   bool failed_ = false;

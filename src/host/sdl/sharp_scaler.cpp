@@ -41,9 +41,24 @@ std::vector<SharpScaler::Tap> SharpScaler::tapsFor(int from, int to, int prescal
   return taps;
 }
 
+std::vector<SharpScaler::Run> SharpScaler::runsOf(const std::vector<Tap>& taps) {
+  std::vector<Run> runs;
+  for (std::size_t x = 0; x < taps.size(); ++x) {
+    const Tap& tap = taps[x];
+    Run* last = runs.empty() ? nullptr : &runs.back();
+    if (last && tap.weight == 0 && last->tap.weight == 0 && last->tap.first == tap.first) {
+      ++last->count;
+    } else {
+      runs.push_back({tap, static_cast<int>(x), 1});
+    }
+  }
+  return runs;
+}
+
 void SharpScaler::prepare(ViewSize from, ViewSize to) {
   const ViewSize prescaled = sharpPrescale(from, to);
   columns_ = tapsFor(from.width, to.width, prescaled.width);
+  column_runs_ = runsOf(columns_);
   rows_ = tapsFor(from.height, to.height, prescaled.height);
   source_row_.resize(static_cast<std::size_t>(from.width));
   for (CachedRow& cached : cache_) cached.pixels.resize(static_cast<std::size_t>(to.width));
@@ -85,13 +100,24 @@ const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row,
                      (static_cast<uint32_t>(source[2]) << layout.blue_shift);
     source += 3;
   }
-  for (auto x = static_cast<std::size_t>(x0); x < static_cast<std::size_t>(x1); ++x) {
-    const Tap& tap = columns_[x];
-    const uint32_t* a = source_row_.data() + tap.first;
-    cached.pixels[x] =
-        tap.weight == 0 ? a[0] : blend(a[0], a[1], static_cast<uint32_t>(tap.weight));
+  // Where a source pixel is repeated, its copies are written as one run.
+  auto run = std::upper_bound(column_runs_.begin(), column_runs_.end(), x0,
+                              [](int x, const Run& r) { return x < r.x; });
+  if (run != column_runs_.begin()) --run;
+  uint32_t* pixels = cached.pixels.data();
+  for (; run != column_runs_.end() && run->x < x1; ++run) {
+    const int start = std::max(run->x, x0);
+    const int end = std::min(run->x + run->count, x1);
+    const uint32_t* a = source_row_.data() + run->tap.first;
+    if (run->tap.weight == 0) {
+      std::fill(pixels + start, pixels + end, a[0]);
+    } else {
+      for (int x = start; x < end; ++x) {
+        pixels[x] = blend(a[0], a[1], static_cast<uint32_t>(run->tap.weight));
+      }
+    }
   }
-  return cached.pixels.data();
+  return pixels;
 }
 
 void SharpScaler::scale(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, uint8_t* out,

@@ -46,7 +46,16 @@ class SharpScaler {
     int weight = 0;
   };
 
+  // Target pixels [x, x + count) from one tap: a source pixel repeated, or
+  // (count 1) a blend of two.
+  struct Run {
+    Tap tap;
+    int x = 0;
+    int count = 0;
+  };
+
   static std::vector<Tap> tapsFor(int from, int to, int prescaled);
+  static std::vector<Run> runsOf(const std::vector<Tap>& taps);
   // The target pixels [first, second) whose taps reach source pixels
   // [from, from + count).
   static std::pair<int, int> reach(const std::vector<Tap>& taps, int from, int count);
@@ -60,6 +69,7 @@ class SharpScaler {
   ViewSize from_{};
   ViewSize to_{};
   std::vector<Tap> columns_;
+  std::vector<Run> column_runs_;
   std::vector<Tap> rows_;
   std::vector<uint32_t> source_row_;
   struct CachedRow {

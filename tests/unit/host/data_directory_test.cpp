@@ -129,5 +129,27 @@ TEST(DataDirectory, AnEmptyFileLeftBehindIsNoDataFile) {
   EXPECT_EQ(host::findDataDirectory(search), layout.source_assets);
 }
 
+TEST(DataDirectory, TheRecordingModuleIsTheBuildTreesOrBesideTheInstalledBinary) {
+  const Layout layout;
+  const std::filesystem::path built = layout.build_tree / "lib" / "morvo" / "record.so";
+  struct ModuleCase {
+    std::string name;
+    std::filesystem::path executable;
+    std::filesystem::path module;
+  };
+  const ModuleCase cases[] = {
+      {"build tree binary", layout.build_tree / "morvo", built},
+      {"installed binary", layout.installed, layout.root / "usr" / "lib" / "morvo" / "record.so"},
+      {"binary outside its build tree", layout.root / "src" / "build-other" / "morvo",
+       layout.root / "src" / "lib" / "morvo" / "record.so"},
+      {"binary unknown", {}, {}},
+  };
+  for (const ModuleCase& c : cases) {
+    const host::DataSearch search{layout.current, c.executable, layout.build_tree,
+                                  layout.source_assets, built};
+    EXPECT_EQ(host::recordModulePath(search), c.module) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace morvo::test

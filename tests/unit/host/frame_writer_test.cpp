@@ -10,8 +10,22 @@
 namespace morvo::host {
 namespace {
 
-std::shared_ptr<const std::vector<uint8_t>> picture(uint8_t shade) {
-  return std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>(4 * 2 * 3, shade));
+// A 4x2 picture of index `shade` and index 0, shade standing for (shade, 2
+// shade, 255 - shade).
+std::shared_ptr<const IndexedPicture> picture(uint8_t shade) {
+  IndexedPicture p{{shade, 0, shade, shade, 0, shade, shade, shade}, {}, 4, 2};
+  p.colours[shade * 3u] = shade;
+  p.colours[shade * 3u + 1] = static_cast<uint8_t>(2 * shade);
+  p.colours[shade * 3u + 2] = static_cast<uint8_t>(255 - shade);
+  return std::make_shared<const IndexedPicture>(p);
+}
+
+std::vector<uint8_t> rgbOf(const IndexedPicture& p) {
+  std::vector<uint8_t> rgb;
+  for (const uint8_t index : p.indices) {
+    rgb.insert(rgb.end(), p.colours.begin() + index * 3, p.colours.begin() + index * 3 + 3);
+  }
+  return rgb;
 }
 
 TEST(FrameWriter, WritesEveryPictureHandedOverWithItsPixels) {
@@ -19,24 +33,24 @@ TEST(FrameWriter, WritesEveryPictureHandedOverWithItsPixels) {
   {
     FrameWriter writer;
     for (int i = 0; i < 40; ++i) {
-      writer.write(dir / (std::to_string(i) + ".png"), picture(static_cast<uint8_t>(i)), 4, 2);
+      writer.write(dir / (std::to_string(i) + ".png"), picture(static_cast<uint8_t>(i)));
     }
   }
   for (int i = 0; i < 40; ++i) {
     const test::Image image = test::readPng(dir / (std::to_string(i) + ".png"));
     ASSERT_EQ(image.width, 4) << i;
     ASSERT_EQ(image.height, 2) << i;
-    EXPECT_TRUE(image.rgb == *picture(static_cast<uint8_t>(i))) << i;
+    EXPECT_TRUE(image.rgb == rgbOf(*picture(static_cast<uint8_t>(i)))) << i;
   }
 }
 
 TEST(FrameWriter, WritesNothingHandedOverAfterTheFirstFailure) {
   test::ScratchDirectory dir;
   FrameWriter writer;
-  writer.write(dir / "first.png", picture(1), 4, 2);
-  writer.write(dir / "missing" / "second.png", picture(2), 4, 2);
+  writer.write(dir / "first.png", picture(1));
+  writer.write(dir / "missing" / "second.png", picture(2));
   for (int i = 0; i < 20; ++i) {
-    writer.write(dir / ("later" + std::to_string(i) + ".png"), picture(3), 4, 2);
+    writer.write(dir / ("later" + std::to_string(i) + ".png"), picture(3));
   }
   writer.drain();
   const std::optional<FrameWriter::Failure> failure = writer.failure();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
 #include "host/cli/key_script.hpp"
 
 namespace morvo::host {
@@ -56,6 +59,22 @@ TEST(Options, RecordingDefaultsAndValues) {
   EXPECT_EQ(o->record.fps, 25);
   EXPECT_EQ(o->record.width, 640);
   EXPECT_EQ(o->record.height, 480);
+  EXPECT_DOUBLE_EQ(none->record.tail_s, 3);
+  for (const auto& [size, width, height] : {std::tuple{"1920x1080", 1920, 1080},
+                                            {"1280x720", 1280, 720},
+                                            {"320x180", 320, 180},
+                                            {"320x240", 320, 240},
+                                            {"7680x4320", 7680, 4320}}) {
+    const auto sized = parse({"--record=a.mkv", "--record-size", size});
+    ASSERT_TRUE(sized) << size;
+    EXPECT_EQ(sized->record.width, width) << size;
+    EXPECT_EQ(sized->record.height, height) << size;
+  }
+  for (const auto& [tail, seconds] : {std::pair{"0", 0.0}, {"2.5", 2.5}, {"60", 60.0}}) {
+    const auto tailed = parse({"--record=a.mkv", "--record-tail", tail});
+    ASSERT_TRUE(tailed) << tail;
+    EXPECT_DOUBLE_EQ(tailed->record.tail_s, seconds) << tail;
+  }
 }
 
 TEST(Options, RefusedWithAMessageThatSaysWhatIsAllowed) {
@@ -65,7 +84,8 @@ TEST(Options, RefusedWithAMessageThatSaysWhatIsAllowed) {
   };
   const std::string free_ports = "free ports: 010, 022-071, 090-0B0, 0E0-3B7, 3CA-FF0";
   const std::string bad_size =
-      "expected a 4:3 size with even sides from 320x240 to 7680x5760, e.g. 1280x960";
+      "expected a 4:3 or 16:9 size with even sides, 320 to 7680 wide, e.g. 1280x960 or 1920x1080";
+  const std::string bad_tail = "expected a number of seconds from 0 to 60";
   const Case cases[] = {
       {{"--frobnicate"}, "unknown option: --frobnicate (see --help)"},
       {{"--scael", "2"}, "unknown option: --scael (did you mean --scale?)"},
@@ -126,7 +146,14 @@ TEST(Options, RefusedWithAMessageThatSaysWhatIsAllowed) {
       {{"--record", ""}, "--record \"\": expected a file name ending in .mp4, .mkv or .webm"},
       {{"--record-fps", "0"}, "--record-fps 0: expected a whole number from 1 to 240"},
       {{"--record-fps", "241"}, "--record-fps 241: expected a whole number from 1 to 240"},
-      {{"--record-size", "1280x720"}, "--record-size 1280x720: " + bad_size},
+      {{"--record-size", "1280x800"}, "--record-size 1280x800: " + bad_size},
+      {{"--record-size", "1922x1081"}, "--record-size 1922x1081: " + bad_size},
+      {{"--record-size", "7712x4338"}, "--record-size 7712x4338: " + bad_size},
+      {{"--record-tail", "-1"}, "--record-tail -1: " + bad_tail},
+      {{"--record-tail", "60.5"}, "--record-tail 60.5: " + bad_tail},
+      {{"--record-tail", "nan"}, "--record-tail nan: " + bad_tail},
+      {{"--record-tail", "3s"}, "--record-tail 3s: " + bad_tail},
+      {{"--record-tail="}, "option --record-tail needs S"},
       {{"--record-size", "1282x961"}, "--record-size 1282x961: " + bad_size},
       {{"--record-size", "1284x963"}, "--record-size 1284x963: " + bad_size},
       {{"--record-size", "1280"}, "--record-size 1280: " + bad_size},
@@ -135,6 +162,7 @@ TEST(Options, RefusedWithAMessageThatSaysWhatIsAllowed) {
       // An option that would do nothing says what it needs.
       {{"--record-fps", "30"}, "--record-fps needs --record"},
       {{"--record-size", "640x480", "--headless"}, "--record-size needs --record"},
+      {{"--record-tail", "5"}, "--record-tail needs --record"},
       {{"--headless", "--fullscreen"},
        "--fullscreen is for the window and cannot be used with --headless"},
       {{"--scale", "2", "--headless"},
@@ -180,24 +208,16 @@ TEST(Options, ShortHelpIsHelp) {
 TEST(Options, HelpListsEveryOptionWithItsDefaultAndTheRules) {
   const std::string help = helpText();
   for (const char* line : {
-           "  -h,--help ",
-           "  --version ",
-           "  --headless ",
-           "  --capture DIR ",
-           "  --trace FILE ",
-           "  --keys SCRIPT ",
-           "  --stdin FILE ",
-           "  --start-time HH:MM:SS[.ff] ",
-           "  --speed F ",
-           "  --sb-port HEX ",
-           "  --sb-dma N ",
-           "  --no-sb ",
-           "  --dir DIR ",
-           "  --fullscreen ",
-           "  --scale N ",
-           "  --record FILE ",
-           "  --record-fps N ",
-           "  --record-size WxH ",
+           "  -h,--help ",       "  --version ",
+           "  --headless ",      "  --capture DIR ",
+           "  --trace FILE ",    "  --keys SCRIPT ",
+           "  --stdin FILE ",    "  --start-time HH:MM:SS[.ff] ",
+           "  --speed F ",       "  --sb-port HEX ",
+           "  --sb-dma N ",      "  --no-sb ",
+           "  --dir DIR ",       "  --fullscreen ",
+           "  --scale N ",       "  --record FILE ",
+           "  --record-fps N ",  "  --record-size WxH ",
+           "  --record-tail S ",
        }) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
   }

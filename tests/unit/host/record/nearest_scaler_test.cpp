@@ -31,7 +31,8 @@ TEST(NearestScaler, EachSourcePixelBecomesABlockOfWholePixels) {
   for (const Case& c : cases) {
     NearestScaler scaler(1280, 960);
     std::vector<uint8_t> frame;
-    scaler.scale(positions(c.from_width, c.from_height), c.from_width, c.from_height, frame);
+    const std::vector<uint8_t> picture = positions(c.from_width, c.from_height);
+    scaler.scale(picture.data(), picture.size(), c.from_width, c.from_height, frame);
     ASSERT_EQ(frame.size(), 1280u * 960 * 3);
     std::map<int, int> rows_per_source;
     std::map<int, int> columns_per_source;
@@ -63,7 +64,8 @@ TEST(NearestScaler, ModeChangesKeepTheFrameSize) {
   NearestScaler scaler(640, 480);
   std::vector<uint8_t> frame;
   for (const auto& [w, h] : {std::pair{320, 200}, {640, 480}, {640, 400}, {320, 200}}) {
-    scaler.scale(positions(w, h), w, h, frame);
+    const std::vector<uint8_t> picture = positions(w, h);
+    scaler.scale(picture.data(), picture.size(), w, h, frame);
     EXPECT_EQ(frame.size(), 640u * 480 * 3);
     EXPECT_EQ(frame[(static_cast<std::size_t>(479) * 640 + 639) * 3], static_cast<uint8_t>(w - 1));
   }
@@ -72,8 +74,42 @@ TEST(NearestScaler, ModeChangesKeepTheFrameSize) {
 TEST(NearestScaler, APictureShorterThanItsSizeGivesBlack) {
   NearestScaler scaler(640, 480);
   std::vector<uint8_t> frame(10, 7);
-  scaler.scale(std::vector<uint8_t>(100, 7), 320, 200, frame);
+  const std::vector<uint8_t> picture(100, 7);
+  scaler.scale(picture.data(), picture.size(), 320, 200, frame);
   EXPECT_EQ(frame, std::vector<uint8_t>(640u * 480 * 3, 0));
+}
+
+TEST(NearestScaler, WideFramesShowThePictureAtFullHeightBetweenBlackBars) {
+  struct Case {
+    int width, height;
+    int left, box_width;
+  };
+  const Case cases[] = {
+      {1920, 1080, 240, 1440},
+      {1280, 720, 160, 960},
+      {320, 180, 40, 240},
+      {1280, 960, 0, 1280},
+  };
+  for (const Case& c : cases) {
+    NearestScaler scaler(c.width, c.height);
+    EXPECT_EQ(scaler.boxLeft(), c.left) << c.width;
+    EXPECT_EQ(scaler.boxWidth(), c.box_width) << c.width;
+    const std::vector<uint8_t> picture(640u * 480 * 3, 200);
+    std::vector<uint8_t> frame;
+    scaler.scale(picture.data(), picture.size(), 640, 480, frame);
+    ASSERT_EQ(frame.size(),
+              static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height) * 3);
+    for (int y = 0; y < c.height; y += 7) {
+      for (int x = 0; x < c.width; ++x) {
+        const bool inside = x >= c.left && x < c.left + c.box_width;
+        ASSERT_EQ(frame[(static_cast<std::size_t>(y) * static_cast<std::size_t>(c.width) +
+                         static_cast<std::size_t>(x)) *
+                        3],
+                  inside ? 200 : 0)
+            << c.width << "x" << c.height << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

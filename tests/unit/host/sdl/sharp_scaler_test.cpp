@@ -84,6 +84,108 @@ struct ScaleCase {
   ViewSize to;
 };
 
+// One direction's sampling in the scaler's own integers: for each target
+// pixel, the source pixel and the weight out of 256 of the next one.
+std::vector<std::pair<int, int>> exactTaps(int from, int to) {
+  const int64_t prescaled = sharpPrescale({from, from}, {to, to}).width;
+  const int64_t factor = prescaled / from;
+  std::vector<std::pair<int, int>> taps;
+  for (int64_t x = 0; x < to; ++x) {
+    const int64_t numerator = (2 * x + 1) * prescaled - to;
+    const int64_t texel = numerator / (2 * to);
+    const int64_t fraction = numerator % (2 * to);
+    const int64_t first = texel / factor;
+    const int64_t second = std::min(texel + 1, prescaled - 1) / factor;
+    const int64_t weight = first == second ? 0 : (fraction * 256 + to) / (2 * to);
+    taps.emplace_back(static_cast<int>(first), static_cast<int>(weight));
+  }
+  return taps;
+}
+
+uint32_t exactBlend(uint32_t a, uint32_t b, int weight) {
+  return (a * static_cast<uint32_t>(256 - weight) + b * static_cast<uint32_t>(weight) + 128) >> 8;
+}
+
+// The scaled picture made pixel by pixel, as the scaler is to make it
+// whatever shortcut it takes: across first, then down.
+std::vector<uint32_t> exactlyScaled(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to,
+                                    PixelLayout layout) {
+  const auto columns = exactTaps(from.width, to.width);
+  const auto rows = exactTaps(from.height, to.height);
+  const auto component = [&](int x, int y, int c) {
+    return static_cast<uint32_t>(
+        rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(from.width) +
+             static_cast<std::size_t>(x)) *
+                3 +
+            static_cast<std::size_t>(c)]);
+  };
+  const auto across = [&](int x, int y, int c) {
+    const auto [first, weight] = columns[static_cast<std::size_t>(x)];
+    return weight == 0 ? component(first, y, c)
+                       : exactBlend(component(first, y, c), component(first + 1, y, c), weight);
+  };
+  const int shifts[] = {layout.red_shift, layout.green_shift, layout.blue_shift};
+  std::vector<uint32_t> out;
+  for (int y = 0; y < to.height; ++y) {
+    const auto [first, weight] = rows[static_cast<std::size_t>(y)];
+    for (int x = 0; x < to.width; ++x) {
+      uint32_t pixel = layout.opaque_bits;
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t value =
+            weight == 0 ? across(x, first, c)
+                        : exactBlend(across(x, first, c), across(x, first + 1, c), weight);
+        pixel |= value << shifts[c];
+      }
+      out.push_back(pixel);
+    }
+  }
+  return out;
+}
+
+class SharpScalerExactly : public testing::TestWithParam<ScaleCase> {};
+
+// Every shortcut (a source pixel repeated as one run, rows copied from the
+// row above) gives the bytes of the pixel-by-pixel scale, whole or in part.
+TEST_P(SharpScalerExactly, GivesTheBytesOfThePixelByPixelScale) {
+  const auto [name, from, to] = GetParam();
+  const std::vector<uint8_t> rgb = checkerboard(from);
+  const PixelLayout layout{0, 8, 16, 0xFF000000u};
+  const std::vector<uint32_t> expected = exactlyScaled(rgb, from, to, layout);
+  EXPECT_TRUE(scaled(rgb, from, to, layout).pixels == expected);
+  // A part redrawn onto a picture scaled before.
+  std::vector<uint8_t> before = rgb;
+  std::reverse(before.begin(), before.end());
+  Scaled out = scaled(before, from, to, layout);
+  SharpScaler scaler;
+  const std::size_t pitch = static_cast<std::size_t>(to.width) * 4;
+  auto* bytes = reinterpret_cast<uint8_t*>(out.pixels.data());
+  scaler.scale(before, from, to, bytes, pitch, layout);
+  const ViewRect drawn = scaler.rescale(rgb, from, to, bytes, pitch, layout,
+                                        {from.width / 3, from.height / 4, from.width / 2 + 1, 3});
+  for (int y = drawn.y; y < drawn.y + drawn.height; ++y) {
+    for (int x = drawn.x; x < drawn.x + drawn.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(to.width) +
+                             static_cast<std::size_t>(x);
+      ASSERT_EQ(out.pixels[at], expected[at]) << x << "," << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndScales, SharpScalerExactly,
+                         testing::Values(ScaleCase{"320x200To1280x960", {320, 200}, {1280, 960}},
+                                         ScaleCase{"320x200To1600x1200", {320, 200}, {1600, 1200}},
+                                         ScaleCase{"320x200To960x720", {320, 200}, {960, 720}},
+                                         ScaleCase{"320x200To1440x1080", {320, 200}, {1440, 1080}},
+                                         ScaleCase{"320x200To933x700", {320, 200}, {933, 700}},
+                                         ScaleCase{"320x200To320x240", {320, 200}, {320, 240}},
+                                         ScaleCase{"640x480To1280x960", {640, 480}, {1280, 960}},
+                                         ScaleCase{"640x480To1920x1440", {640, 480}, {1920, 1440}},
+                                         ScaleCase{"640x480To1440x1080", {640, 480}, {1440, 1080}},
+                                         ScaleCase{"640x480To400x300", {640, 480}, {400, 300}},
+                                         ScaleCase{"640x400To1280x960", {640, 400}, {1280, 960}},
+                                         ScaleCase{"640x400To853x640", {640, 400}, {853, 640}}),
+                         test::caseName<ScaleCase>);
+
 class SharpScalerMatches : public testing::TestWithParam<ScaleCase> {};
 
 TEST_P(SharpScalerMatches, TheWholePixelBlowUpFilteredLinearly) {
