@@ -66,14 +66,20 @@ export async function launchBrowser() {
   });
 }
 
+// The height of the controls under the stage (page.css): a viewport this
+// much taller than 1600x1200 gives a stage of 1600x1200, where the picture
+// is blown up by whole pixels.
+export const kControlsHeight = 32;
+export const kWholePixelViewport = { width: 1600, height: 1200 + kControlsHeight };
+
 // Opens the page at `query` and waits until it is ready for the start
 // gesture (or has refused its address).
-export async function openPage(browser, server, query, viewport = { width: 1600, height: 1200 }) {
+export async function openPage(browser, server, query, viewport = kWholePixelViewport) {
   const page = await browser.newPage({ viewport, deviceScaleFactor: 1 });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   await page.goto(server.url + query);
-  await page.waitForFunction(() => ['ready', 'refused'].includes(window.morvo && window.morvo.state));
+  await page.waitForFunction(() => ['ready', 'refused'].includes(window.morvo && window.morvo.phase));
   page.errors = errors;
   return page;
 }
@@ -95,7 +101,7 @@ export function siteInBrowser() {
 }
 
 export async function waitForEnd(page, timeout = 120000) {
-  await page.waitForFunction(() => window.morvo.state === 'ended', null, { timeout, polling: 100 });
+  await page.waitForFunction(() => window.morvo.phase === 'ended', null, { timeout, polling: 100 });
   return page.evaluate(() => ({ exitCode: window.morvo.exitCode, messages: window.morvo.messages }));
 }
 

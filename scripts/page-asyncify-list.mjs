@@ -1,0 +1,125 @@
+// Makes the page's Asyncify list, src/host/web/asyncify_only.txt: the
+// compiled functions that are on a stack when the page switches between
+// its host's calls and the presentation's. Those, and only those, must be
+// able to unwind. The page built with MORVO_PAGE_STACKS (every function
+// instrumented, each switch's stack recorded) is run through every path
+// the page takes: paced and free runs, each card and speed, keys typed,
+// Escape in the melt, a click after the credits, failures of either file,
+// pause, step, seeks either way, a view started later, a run that ends
+// early, a replayed run; stepping one display refresh at a time, so that
+// every refresh the presentation reaches is a switch.
+//
+//   make web-asyncify-list
+//
+// The browser tests then run on a build with Emscripten's checks, which
+// stops the page at any unwinding through a function left out.
+import { writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { launchBrowser, openPage, serveSite } from '../tests/web/support.mjs';
+
+const kList = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'host', 'web', 'asyncify_only.txt');
+
+// Each scenario: the page's address, the files dropped on it, and what is
+// done once it runs. A free run without keys ends at the end of its input.
+const kScenarios = [
+  { query: '?trace&start-time=10:00:00', steps: true, typed: [[3, 'a'], [21, 'Escape']] },
+  { query: '?trace&start-time=10:00:00', steps: true, clickAtCredits: true },
+  { query: '?free&trace&keys=3:a,60:Enter' },
+  { query: '?free&trace', steps: true },
+  { query: '?free&trace&keys=30:x' },
+  { query: '?free&trace&keys=21:Esc' },
+  { query: '?free&keys=2:Up,60:F1&speed=2&sb-port=240&sb-dma=3', steps: true },
+  { query: '?free&keys=60:Enter&no-sb', steps: true },
+  { query: '?trace&t=20', steps: true, seeks: [5, 25, 1], clickAtCredits: true },
+  { query: '?trace&until=12', pauseAndStep: true },
+  { query: '?free&trace', drop: { 'bad.gif': 'GIF89a\x10\x00\x10\x00' }, steps: true },
+  { query: '?free&trace', drop: { 'bad.wav': 'RIFF\x04\x00\x00\x00WAVE' }, steps: true },
+  { query: '?free&trace', drop: { 'empty.gif': '', 'empty.wav': '' }, steps: true },
+  { query: '?trace', replay: true },
+];
+
+async function drop(page, files) {
+  const transfer = await page.evaluateHandle((entries) => {
+    const data = new DataTransfer();
+    for (const [name, text] of entries) {
+      data.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name));
+    }
+    return data;
+  }, Object.entries(files));
+  await page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
+  await page.waitForFunction(() => document.getElementById('notice-detail').textContent !== '');
+}
+
+// Steps the run to its end one display refresh at a time, typing keys at
+// their emulated times and seeking where asked.
+async function stepToEnd(page, scenario) {
+  await page.evaluate(async ({ typed, seeks, clickAtCredits }) => {
+    const keys = [...(typed || [])];
+    const targets = [...(seeks || [])];
+    const press = (key) => document.getElementById('stage')
+      .dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+    window.morvo.pause();
+    for (let n = 0; !window.morvo.state().ended; ++n) {
+      window.morvo.step();
+      const { time, stage } = window.morvo.state();
+      while (keys.length && time >= keys[0][0]) press(keys.shift()[1]);
+      if (targets.length && n % 500 === 499) window.morvo.seek(targets.shift());
+      if (clickAtCredits && stage === 'credits' && time > 34) document.getElementById('stage').click();
+      if (n % 200 === 0) await new Promise((resolve) => setTimeout(resolve, 0));
+      if (n > 20000) throw new Error('the run does not end');
+    }
+  }, scenario);
+}
+
+async function runScenario(browser, server, scenario, names, runFile) {
+  const page = await openPage(browser, server, scenario.query);
+  if (scenario.drop) await drop(page, scenario.drop);
+  if (scenario.replay) {
+    await page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.items.add(new File([text], 'run.json'));
+      document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: data }));
+    }, runFile);
+    await page.waitForFunction(() => document.getElementById('notice-detail').textContent !== '');
+  }
+  await page.click('#stage');
+  if (scenario.steps) {
+    await stepToEnd(page, scenario);
+  } else if (scenario.pauseAndStep) {
+    await page.waitForFunction(() => window.morvo.state().time > 3, null, { timeout: 60000 });
+    await page.evaluate(() => {
+      window.morvo.pause();
+      for (let i = 0; i < 50; ++i) window.morvo.step();
+      window.morvo.resume();
+    });
+  }
+  await page.waitForFunction(() => window.morvo.phase === 'ended', null, { timeout: 120000, polling: 100 });
+  const seen = await page.evaluate(() => [...globalThis.morvoSwitchStacks]);
+  for (const name of seen) names.add(name);
+  const errors = page.errors.map(String);
+  await page.close();
+  if (errors.length) throw new Error(`${scenario.query}: ${errors.join('; ')}`);
+}
+
+const server = await serveSite();
+const browser = await launchBrowser();
+const names = new Set();
+// A run a person played: a key typed, then the quit key.
+const kRunFile = JSON.stringify({
+  format: 'morvo-run', version: 1, start_seconds: 36000, speed: 1, sound_card: true, sb_port: '220',
+  sb_dma: 1, blaster: 'A220 I7 D1 H5 T6', person: true, keys: [{ t_ns: 3e9, key: [97, 30] }],
+  end: { t_ns: 8e9, cause: 'quit' },
+});
+try {
+  for (const scenario of kScenarios) {
+    await runScenario(browser, server, scenario, names, kRunFile);
+    console.log(`${scenario.query}: ${names.size} functions so far`);
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
+writeFileSync(kList, [...names].sort().join('\n') + '\n');
+console.log(`${kList}: ${names.size} functions`);
