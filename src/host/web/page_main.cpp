@@ -11,13 +11,13 @@
 
 #include "host/exit_status.hpp"
 #include "host/machine_setup.hpp"
-#include "host/options.hpp"
 #include "host/session/run_file.hpp"
 #include "host/session/run_settings.hpp"
 #include "host/web/dom_key_mapping.hpp"
 #include "host/web/page_bridge.hpp"
 #include "host/web/page_host.hpp"
 #include "host/web/query_arguments.hpp"
+#include "host/web/query_options.hpp"
 #include "machine/memory_directory.hpp"
 #include "platform/program.hpp"
 
@@ -52,7 +52,7 @@ std::optional<HostOptions> pageOptions(std::string& error) {
   }
   const auto arguments = queryArguments(query, error);
   if (!arguments) return std::nullopt;
-  auto options = parseOptions(*arguments, error);
+  auto options = parseQueryOptions(*arguments, error);
   if (!options) return std::nullopt;
   if (options->until_ns && *options->until_ns <= options->seek_ns && options->seek_ns > 0) {
     error = "--until: the run would end before the view starts at --seek";
