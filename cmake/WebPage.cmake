@@ -35,6 +35,12 @@ target_link_options(morvo_page PRIVATE
   -sMODULARIZE
   -sEXPORT_NAME=createMorvo
   -sENVIRONMENT=web
+  -sINCOMING_MODULE_JS_API=[]
+  -sDYNAMIC_EXECUTION=0
+  -sTEXTDECODER=2
+  -sSUPPORT_LONGJMP=0
+  -sSUPPORT_ERRNO=0
+  -sWASM_BIGINT
   "-sEXPORTED_FUNCTIONS=_malloc,_free,_morvo_page_check,_morvo_page_put_file,_morvo_page_set_replay,_morvo_page_start,_morvo_page_advance,_morvo_page_step,_morvo_page_pause,_morvo_page_seek,_morvo_page_refusal,_morvo_page_refused_code,_morvo_page_type,_morvo_page_show,_morvo_page_time,_morvo_page_stage,_morvo_page_ended,_morvo_page_finish,_morvo_page_run_file,_morvo_page_keystroke"
   "-sEXPORTED_RUNTIME_METHODS=ccall")
 set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/page_files.js)
@@ -51,8 +57,16 @@ if(MORVO_PAGE_CHECKED)
   target_link_options(morvo_page PRIVATE -sASSERTIONS=1)
 endif()
 
-set(page_files index.html page.js page.css favicon.svg)
-set(site_files)
+# The scripts go to the site compressed by terser, the loader in place.
+set(minify ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs node
+    ${CMAKE_SOURCE_DIR}/scripts/minify-js.cjs)
+add_custom_command(TARGET morvo_page POST_BUILD
+  COMMAND ${minify} ${MORVO_SITE_DIR}/morvo.js ${MORVO_SITE_DIR}/morvo.js)
+set(site_files ${MORVO_SITE_DIR}/page.js)
+add_custom_command(OUTPUT ${MORVO_SITE_DIR}/page.js
+  COMMAND ${minify} ${web_dir}/page.js ${MORVO_SITE_DIR}/page.js
+  DEPENDS ${web_dir}/page.js ${CMAKE_SOURCE_DIR}/scripts/minify-js.cjs)
+set(page_files index.html page.css favicon.svg)
 foreach(file ${page_files})
   list(APPEND site_files ${MORVO_SITE_DIR}/${file})
   add_custom_command(OUTPUT ${MORVO_SITE_DIR}/${file}

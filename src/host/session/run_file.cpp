@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "host/session/json_value.hpp"
@@ -32,17 +33,19 @@ struct BadField {
   std::string message;
 };
 
-[[noreturn]] void bad(const std::string& field, const std::string& expected) {
-  throw BadField{"field " + field + ": expected " + expected};
+// Field names are views of their text: the strings of a message are made
+// only when it is said.
+[[noreturn]] void bad(std::string_view field, std::string_view expected) {
+  throw BadField{"field " + std::string(field) + ": expected " + std::string(expected)};
 }
 
-const Json& member(const Json& object, const std::string& path, const char* name) {
+const Json& member(const Json& object, std::string_view path, const char* name) {
   const Json* found = object.find(name);
-  if (!found) throw BadField{"field " + path + name + " is missing"};
+  if (!found) throw BadField{"field " + std::string(path) + name + " is missing"};
   return *found;
 }
 
-int64_t integer(const Json& value, const std::string& field, int64_t least, int64_t most) {
+int64_t integer(const Json& value, std::string_view field, int64_t least, int64_t most) {
   if (!value.isInteger()) bad(field, "a whole number");
   const int64_t n = value.integer();
   if (n < least || n > most) {
@@ -51,24 +54,24 @@ int64_t integer(const Json& value, const std::string& field, int64_t least, int6
   return n;
 }
 
-double number(const Json& value, const std::string& field, double least, double most) {
+double number(const Json& value, std::string_view field, double least, double most) {
   if (!value.isNumber()) bad(field, "a number");
   const double n = value.number();
   if (!std::isfinite(n) || n < least || n > most) bad(field, "a number in range");
   return n;
 }
 
-bool flag(const Json& value, const std::string& field) {
+bool flag(const Json& value, std::string_view field) {
   if (!value.isBoolean()) bad(field, "true or false");
   return value.boolean();
 }
 
-std::string text(const Json& value, const std::string& field) {
+std::string text(const Json& value, std::string_view field) {
   if (!value.isString()) bad(field, "a string");
   return value.text();
 }
 
-RunEndCause causeNamed(const std::string& name, const std::string& field) {
+RunEndCause causeNamed(const std::string& name, std::string_view field) {
   for (const auto& [cause, cause_name] : kCauses) {
     if (name == cause_name) return cause;
   }
@@ -140,24 +143,40 @@ const char* runEndCauseName(RunEndCause cause) {
 std::string writeRunFile(const RunFile& run) {
   char port[8];
   std::snprintf(port, sizeof port, "%X", static_cast<unsigned>(run.sb_port));
-  std::string keys;
+  std::string out = "{\n \"format\": ";
+  out += jsonQuoted(kFormat);
+  out += ",\n \"version\": ";
+  out += std::to_string(RunFile::kVersion);
+  out += ",\n \"start_seconds\": ";
+  out += exactNumber(run.start_seconds);
+  out += ",\n \"speed\": ";
+  out += exactNumber(run.speed);
+  out += ",\n \"sound_card\": ";
+  out += run.sound_card ? "true" : "false";
+  out += ",\n \"sb_port\": ";
+  out += jsonQuoted(port);
+  out += ",\n \"sb_dma\": ";
+  out += std::to_string(run.sb_dma);
+  out += ",\n \"blaster\": ";
+  out += run.blaster ? jsonQuoted(*run.blaster) : "null";
+  out += ",\n \"person\": ";
+  out += run.person ? "true" : "false";
+  out += ",\n \"keys\": [";
+  const char* separator = "\n";
   for (const auto& entry : run.keys) {
-    keys += std::string(keys.empty() ? "\n" : ",\n") + "  {\"t_ns\": " + std::to_string(entry.at) +
-            ", \"key\": [" + std::to_string(entry.key.character) + ", " +
-            std::to_string(entry.key.scan_code) + "]}";
+    char key[80];
+    std::snprintf(key, sizeof key, "%s  {\"t_ns\": %lld, \"key\": [%d, %d]}", separator,
+                  static_cast<long long>(entry.at), entry.key.character, entry.key.scan_code);
+    out += key;
+    separator = ",\n";
   }
-  return std::string("{\n") + " \"format\": " + jsonQuoted(kFormat) + ",\n" +
-         " \"version\": " + std::to_string(RunFile::kVersion) + ",\n" +
-         " \"start_seconds\": " + exactNumber(run.start_seconds) + ",\n" +
-         " \"speed\": " + exactNumber(run.speed) + ",\n" +
-         " \"sound_card\": " + (run.sound_card ? "true" : "false") + ",\n" +
-         " \"sb_port\": " + jsonQuoted(port) + ",\n" +
-         " \"sb_dma\": " + std::to_string(run.sb_dma) + ",\n" +
-         " \"blaster\": " + (run.blaster ? jsonQuoted(*run.blaster) : "null") + ",\n" +
-         " \"person\": " + (run.person ? "true" : "false") + ",\n" +
-         " \"keys\": [" + keys + (keys.empty() ? "" : "\n ") + "],\n" +
-         " \"end\": {\"t_ns\": " + std::to_string(run.end_ns) +
-         ", \"cause\": " + jsonQuoted(runEndCauseName(run.end_cause)) + "}\n}\n";
+  out += run.keys.empty() ? "]" : "\n ]";
+  out += ",\n \"end\": {\"t_ns\": ";
+  out += std::to_string(run.end_ns);
+  out += ", \"cause\": ";
+  out += jsonQuoted(runEndCauseName(run.end_cause));
+  out += "}\n}\n";
+  return out;
 }
 
 std::optional<RunFile> readRunFile(const std::string& text, std::string& error) {

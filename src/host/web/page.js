@@ -73,6 +73,9 @@
   // when set, is called with every piece of sound as it is scheduled.
   const morvo = {
     phase: 'loading',
+    // performance.now() when the page was ready, when the run started and
+    // when it first showed its picture.
+    timing: { ready: null, started: null, firstFrame: null },
     trace: [],
     messages: [],
     exitCode: null,
@@ -181,6 +184,7 @@
       context.imageSmoothingEnabled = false;
       context.drawImage(picture, 0, 0, prescaleWidth, prescaleHeight);
       placeScreen(x, y, boxWidth, boxHeight);
+      if (morvo.timing.firstFrame === null) morvo.timing.firstFrame = performance.now();
     },
     soundAheadSeconds: () => (audio ? Math.max(0, soundEnd - audio.currentTime) : 0),
     playSound(bytes, rate, channels) {
@@ -456,6 +460,8 @@
   }
 
   function run() {
+    morvo.timing.started = performance.now();
+    morvo.timing.firstFrame = null;
     morvo.phase = 'running';
     morvo.trace = [];
     morvo.messages = [];
@@ -668,6 +674,7 @@
       queryReplay = replayText;
     }
     morvo.phase = 'ready';
+    morvo.timing.ready = performance.now();
     say(startLine);
     // The sound's context is made while the page waits for its start, not
     // on the start itself.

@@ -72,7 +72,7 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
   fd_seek__deps: ['$PageFiles'],
-  fd_seek: function(fd, offset_low, offset_high, whence, newOffset) {
+  fd_seek: function(fd, {{{ defineI64Param('offset') }}}, whence, newOffset) {
     if (fd !== PageFiles.kTrace) return {{{ cDefine('ESPIPE') }}};
     {{{ makeSetValue('newOffset', 0, '0', 'i32') }}};
     {{{ makeSetValue('newOffset', 4, '0', 'i32') }}};
@@ -81,7 +81,7 @@ mergeInto(LibraryManager.library, {
   fd_read: function(fd, iov, iovcnt, pnum) {
     return {{{ cDefine('EBADF') }}};
   },
-  fd_pread: function(fd, iov, iovcnt, offset_low, offset_high, pnum) {
+  fd_pread: function(fd, iov, iovcnt, {{{ defineI64Param('offset') }}}, pnum) {
     return {{{ cDefine('EBADF') }}};
   },
   fd_close: function(fd) {
