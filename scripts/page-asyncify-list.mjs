@@ -40,6 +40,27 @@ const kScenarios = [
   { query: '?trace', replay: true },
 ];
 
+// Binaryen reads the list with its brackets nested: a name whose brackets
+// cross (a demangled cast such as `static_cast<void (*&>(fp)`) is given as
+// its part before them and a wildcard.
+function listEntry(name) {
+  const opening = { '>': '<', ')': '(', ']': '[' };
+  const open = [];
+  let whole = 0;
+  for (let i = 0; i < name.length; ++i) {
+    const c = name[i];
+    if ('<(['.includes(c)) {
+      open.push(c);
+    } else if (c in opening) {
+      // A '>' of an operator name (operator->, operator>) is no bracket.
+      if (c === '>' && open.at(-1) !== '<') continue;
+      if (open.pop() !== opening[c]) return `${name.slice(0, whole)}*`;
+    }
+    if (open.length === 0) whole = i + 1;
+  }
+  return open.length === 0 ? name : `${name.slice(0, whole)}*`;
+}
+
 async function drop(page, files) {
   const transfer = await page.evaluateHandle((entries) => {
     const data = new DataTransfer();
@@ -121,5 +142,6 @@ try {
   await browser.close();
   await server.close();
 }
-writeFileSync(kList, [...names].sort().join('\n') + '\n');
-console.log(`${kList}: ${names.size} functions`);
+const entries = new Set([...names].map(listEntry));
+writeFileSync(kList, [...entries].sort().join('\n') + '\n');
+console.log(`${kList}: ${names.size} functions, ${entries.size} entries`);

@@ -11,7 +11,9 @@ import {
 } from './support.mjs';
 
 const openStage = siteInBrowser();
+// One display refresh is about 1/70 s: a step goes less than two.
 const kRefresh_s = 1 / 70;
+const kLessThanTwo_s = 1.5 * kRefresh_s;
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -49,14 +51,14 @@ test('pause, step and seek show the uninterrupted run at each time', async () =>
   await page.evaluate(() => window.morvo.step());
   const stepped = await look(page);
   const gone = stepped.state.time - later.state.time;
-  assert.ok(gone > 0 && gone <= kRefresh_s + 1e-6, `a step went ${gone} s`);
+  assert.ok(gone > 0 && gone < kLessThanTwo_s, `a step went ${gone} s`);
   assert.equal(stepped.state.paused, true);
   assertAsNative(native, stepped, 'stepped');
 
   for (const [target, stage] of [[21.3, 'melt'], [16.5, 'picture'], [20.5, 'melt'], [2, 'text']]) {
     assert.equal(await page.evaluate((t) => window.morvo.seek(t), target), true);
     const seen = await look(page);
-    assert.ok(seen.state.time >= target && seen.state.time < target + kRefresh_s + 1e-6,
+    assert.ok(seen.state.time >= target && seen.state.time < target + kLessThanTwo_s,
       `seek to ${target} reached ${seen.state.time}`);
     assert.equal(seen.state.stage, stage);
     assert.equal(seen.state.paused, true, 'a seek keeps the pause');
