@@ -11,13 +11,20 @@
 //
 //   make web-asyncify-list
 //
+// A display refresh can fall inside any service that takes emulated time,
+// so the recorded stacks are only where the list begins: every function
+// that calls a listed one directly (or through an exception-catching
+// invoke of a known function) is added, until none is left. The recording
+// is what finds the indirect calls on the way (the display's virtual
+// refresh, the program's std::function), which no static look can follow.
 // The browser tests then run on a build with Emscripten's checks, which
 // stops the page at any unwinding through a function left out.
+import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchBrowser, openPage, serveSite } from '../tests/web/support.mjs';
+import { launchBrowser, openPage, serveSite, site } from '../tests/web/support.mjs';
 
 const kList = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'host', 'web', 'asyncify_only.txt');
 
@@ -124,6 +131,55 @@ async function runScenario(browser, server, scenario, names, runFile) {
   if (errors.length) throw new Error(`${scenario.query}: ${errors.join('; ')}`);
 }
 
+// The direct callers of every function of the stacks build: from its text
+// as Binaryen's disassembler writes it, with the functions' names.
+function directCallers(wasm) {
+  const dis = spawnSync('wasm-dis', [wasm], { encoding: 'utf8', maxBuffer: 1 << 30 });
+  if (dis.status !== 0) throw new Error(`wasm-dis ${wasm}: ${dis.stderr}`);
+  const unescape = (name) => name.replace(/\\([0-9a-f]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
+  const lines = dis.stdout.split('\n');
+  const table = [];
+  for (const line of lines) {
+    if (line.startsWith(' (elem ')) table.push(...[...line.matchAll(/\$([^ )]+)/g)].map((m) => unescape(m[1])));
+  }
+  const callers = new Map();
+  const add = (callee, caller) => {
+    if (!callers.has(callee)) callers.set(callee, new Set());
+    callers.get(callee).add(caller);
+  };
+  let current = null;
+  lines.forEach((line, i) => {
+    const func = line.match(/^ \(func \$([^ )]+)/);
+    if (func) {
+      current = unescape(func[1]);
+      return;
+    }
+    if (!current) return;
+    for (const call of line.matchAll(/\(call \$([^ )]+)/g)) {
+      const callee = unescape(call[1]);
+      add(callee, current);
+      // An invoke's first operand is the table index of what it calls.
+      const target = /(^|\$)invoke_/.test(callee) && (lines[i + 1] || '').match(/\(i32\.const (\d+)\)/);
+      if (target && table[Number(target[1]) - 1]) add(table[Number(target[1]) - 1], current);
+    }
+  });
+  return callers;
+}
+
+function withCallers(names, callers) {
+  const all = new Set(names);
+  const todo = [...all];
+  while (todo.length) {
+    for (const caller of callers.get(todo.pop()) || []) {
+      if (!all.has(caller)) {
+        all.add(caller);
+        todo.push(caller);
+      }
+    }
+  }
+  return all;
+}
+
 const server = await serveSite();
 const browser = await launchBrowser();
 const names = new Set();
@@ -142,6 +198,8 @@ try {
   await browser.close();
   await server.close();
 }
-const entries = new Set([...names].map(listEntry));
+const all = withCallers(names, directCallers(join(site, 'morvo.wasm')));
+const entries = new Set([...all].map(listEntry));
 writeFileSync(kList, [...entries].sort().join('\n') + '\n');
-console.log(`${kList}: ${names.size} functions, ${entries.size} entries`);
+console.log(`${kList}: ${names.size} functions recorded, ${all.size} with their callers, ` +
+  `${entries.size} entries`);

@@ -15,7 +15,6 @@ namespace morvo::host {
 
 namespace {
 
-
 // BLASTER names a port with at most three hexadecimal digits.
 constexpr long kLastCardPort = 0x1000 - machine::SoundBlaster::kPortSpan;
 constexpr int kLastDmaChannel = 3;

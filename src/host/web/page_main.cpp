@@ -217,8 +217,7 @@ EMSCRIPTEN_KEEPALIVE int morvo_page_finish() {
 EMSCRIPTEN_KEEPALIVE const char* morvo_page_run_file() {
   const auto& host = thePage().host;
   if (!host) return morvo::host::handOver("");
-  return morvo::host::handOver(
-      morvo::host::writeRunFile(morvo::host::runFileOf(host->session())));
+  return morvo::host::handOver(morvo::host::writeRunFile(morvo::host::runFileOf(host->session())));
 }
 
 // A key pressed on the stage as the emulated keyboard gets it (character |

@@ -8,8 +8,8 @@ namespace morvo::host {
 namespace {
 
 // The host options that make sense in a page, under their own names.
-constexpr std::array<std::string_view, 7> kNativeOptions{
-    "speed", "start-time", "keys", "sb-port", "sb-dma", "no-sb", "until"};
+constexpr std::array<std::string_view, 7> kNativeOptions{"speed",  "start-time", "keys", "sb-port",
+                                                         "sb-dma", "no-sb",      "until"};
 
 // The page's names for native options that take a value.
 std::optional<std::string> renamedOption(const std::string& name) {

@@ -7,10 +7,8 @@
 #include <tuple>
 #include <vector>
 
-
 namespace morvo::host {
 namespace {
-
 
 RunFile played() {
   RunFile run;
@@ -27,7 +25,8 @@ RunFile played() {
 }
 
 // The keys as time, character and scan code.
-std::vector<std::tuple<int64_t, int, int>> codes(const std::vector<machine::KeySchedule::Entry>& keys) {
+std::vector<std::tuple<int64_t, int, int>> codes(
+    const std::vector<machine::KeySchedule::Entry>& keys) {
   std::vector<std::tuple<int64_t, int, int>> out;
   for (const auto& k : keys) out.emplace_back(k.at, k.key.character, k.key.scan_code);
   return out;

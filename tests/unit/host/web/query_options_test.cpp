@@ -27,13 +27,13 @@ std::string summary(const std::optional<HostOptions>& options, const std::string
   return text.str();
 }
 
-constexpr std::array<const char*, 11> kNames{"speed", "start-time", "keys", "sb-port", "sb-dma",
-                                             "no-sb", "until",      "t",    "free",    "trace",
-                                             "dir"};
+constexpr std::array<const char*, 11> kNames{"speed",  "start-time", "keys",  "sb-port",
+                                             "sb-dma", "no-sb",      "until", "t",
+                                             "free",   "trace",      "dir"};
 constexpr std::array<const char*, 24> kValues{
-    "",       "2",         "fast",    "10:00:00", "25:00:00", "1:x",    "7.5:x,oops", "240",
-    "1000",   "3",         "4",       "yes",      "=",        "1:=",    "0.1",        "86401",
-    "19.95",  "1:02:03.4", "220",     "-1",       "1e3",      " 2",     "2:Esc,9:F1", "0"};
+    "",      "2",         "fast", "10:00:00", "25:00:00", "1:x", "7.5:x,oops", "240",
+    "1000",  "3",         "4",    "yes",      "=",        "1:=", "0.1",        "86401",
+    "19.95", "1:02:03.4", "220",  "-1",       "1e3",      " 2",  "2:Esc,9:F1", "0"};
 
 // Random page addresses, as the page hands them to its parser: both parsers
 // give the same options, or refuse with the same message.
