@@ -41,8 +41,9 @@ target_link_options(morvo_page PRIVATE
   -sSUPPORT_LONGJMP=0
   -sSUPPORT_ERRNO=0
   -sWASM_BIGINT
+  -sBINARYEN_EXTRA_PASSES=-Oz
   "-sEXPORTED_FUNCTIONS=_malloc,_free,_morvo_page_check,_morvo_page_put_file,_morvo_page_set_replay,_morvo_page_start,_morvo_page_advance,_morvo_page_step,_morvo_page_pause,_morvo_page_seek,_morvo_page_refusal,_morvo_page_refused_code,_morvo_page_type,_morvo_page_show,_morvo_page_time,_morvo_page_stage,_morvo_page_ended,_morvo_page_finish,_morvo_page_run_file,_morvo_page_keystroke"
-  "-sEXPORTED_RUNTIME_METHODS=ccall")
+  "-sEXPORTED_RUNTIME_METHODS=[]")
 set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/page_files.js)
 if(MORVO_PAGE_STACKS)
   target_link_options(morvo_page PRIVATE --profiling-funcs

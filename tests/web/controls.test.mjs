@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  assertTracePrefix, frameAt, installStageReader, nativeRun, siteInBrowser,
+  assertTracePrefix, frameAt, installStageReader, nativeRun, siteInBrowser, waitForEnd,
 } from './support.mjs';
 
 const openStage = siteInBrowser();
@@ -104,6 +104,25 @@ test('mute keeps the card playing and the trace going; Space outside the stage p
   assert.equal(await page.evaluate(() => window.morvo.state().paused), true);
   await page.evaluate(() => window.morvo.mute(false));
   assert.equal(await page.evaluate(() => window.morvo.state().muted), false);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a seek back from the end takes the run up again, its trace with it', async () => {
+  const native = nativeRun(['--start-time', '10:00:00', '--keys', '60:Enter']);
+  const page = await openStage('?free&trace&start-time=10:00:00&keys=60:Enter');
+  await page.click('#stage');
+  await waitForEnd(page);
+  assert.deepEqual(await page.evaluate(() => window.morvo.trace), native.lines);
+  // Read at once, before the free run's next turn.
+  const seen = await page.evaluate(() => ({ sought: window.morvo.seek(21.3), state: window.morvo.state(),
+    phase: window.morvo.phase, trace: window.morvo.trace }));
+  assert.equal(seen.sought, true);
+  assert.equal(seen.phase, 'running');
+  assert.equal(seen.state.ended, false);
+  assertTracePrefix(assert, seen.trace, native, seen.state.time);
+  await waitForEnd(page);
+  assert.deepEqual(await page.evaluate(() => window.morvo.trace), native.lines);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -55,7 +55,8 @@
   let droppedReplay = '';
   let needsDrawing = false;
   let traceLine = '';
-  const traceText = new TextDecoder();
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
   let paused = false;
   let muted = false;
   // The wall clock's moment that stands for an emulated time, taken afresh
@@ -234,7 +235,7 @@
     // The trace as the module writes it, and its beginning again when the
     // run is taken back to power-on.
     traceBytes(bytes) {
-      const lines = (traceLine + traceText.decode(bytes)).split('\n');
+      const lines = (traceLine + decoder.decode(bytes)).split('\n');
       traceLine = lines.pop();
       for (const line of lines) morvo.trace.push(line);
     },
@@ -244,8 +245,22 @@
     },
   };
 
+  // Calls the module's `name` with `values`; a string goes in as a copy in
+  // the module's memory, and comes back from the module's own.
   function call(name, returns, types = [], values = []) {
-    return module.ccall(name, returns, types, values);
+    const copies = [];
+    const args = values.map((value, i) => {
+      if (types[i] !== 'string') return value;
+      const bytes = encoder.encode(`${value}\0`);
+      const at = module._malloc(bytes.length);
+      module.HEAPU8.set(bytes, at);
+      copies.push(at);
+      return at;
+    });
+    const result = module[`_${name}`](...args);
+    for (const at of copies) module._free(at);
+    if (returns !== 'string') return result;
+    return decoder.decode(module.HEAPU8.subarray(result, module.HEAPU8.indexOf(0, result)));
   }
 
   function keystroke(event) {
@@ -298,31 +313,52 @@
     furthest_s = Math.max(furthest_s, now);
   }
 
+  // The time line changes the page only where it shows something new: the
+  // stages when one is reached, the play head when it moves a pixel, the
+  // time when its tenth of a second does. A frame that changes nothing
+  // there costs the browser nothing.
+  let shownStages = '';
+  let shownHead = -1;
+  let shownText = '';
   function showTimeLine() {
     const now = emulatedTime();
     const ended = morvo.phase === 'ended';
     const length = ended && now >= furthest_s ? Math.max(now, 1) : Math.max(kUsualLength_s, furthest_s);
     const parts = stageMarks.map((mark, i) => {
       const to = i + 1 < stageMarks.length ? stageMarks[i + 1].from : furthest_s;
-      return { stage: mark.stage, left: mark.from / length, width: Math.max(0, to - mark.from) / length };
+      return {
+        stage: mark.stage,
+        left: (100 * mark.from / length).toFixed(0),
+        width: (100 * Math.max(0, to - mark.from) / length).toFixed(0),
+      };
     });
-    if (stagesBar.childElementCount !== parts.length) {
-      stagesBar.replaceChildren(...parts.map(() => document.createElement('span')));
+    const stages = JSON.stringify(parts);
+    if (stages !== shownStages) {
+      shownStages = stages;
+      stagesBar.replaceChildren(...parts.map((part) => {
+        const span = document.createElement('span');
+        span.className = `stage-${part.stage}`;
+        span.title = part.stage;
+        span.style.left = `${part.left}%`;
+        span.style.width = `${part.width}%`;
+        return span;
+      }));
     }
-    parts.forEach((part, i) => {
-      const span = stagesBar.children[i];
-      span.className = `stage-${part.stage}`;
-      span.title = part.stage;
-      span.style.left = `${(100 * part.left).toFixed(3)}%`;
-      span.style.width = `${(100 * part.width).toFixed(3)}%`;
-    });
-    playhead.style.left = `${(100 * Math.min(1, now / length)).toFixed(3)}%`;
+    const head = Math.round(Math.min(1, now / length) * scrubber.clientWidth);
+    if (head !== shownHead) {
+      shownHead = head;
+      playhead.style.transform = `translateX(${head}px)`;
+    }
     const name = stageMarks.length ? stageMarks[stageMarks.length - 1].stage : 'text';
     const text = `${now.toFixed(1)} s`;
-    if (timeText.textContent !== text) timeText.textContent = text;
-    scrubber.setAttribute('aria-valuemax', length.toFixed(1));
-    scrubber.setAttribute('aria-valuenow', now.toFixed(1));
-    scrubber.setAttribute('aria-valuetext', `${text}, ${ended ? 'ended' : name}`);
+    const described = `${text}, ${ended ? 'ended' : name}`;
+    if (described !== shownText) {
+      shownText = described;
+      timeText.textContent = text;
+      scrubber.setAttribute('aria-valuemax', length.toFixed(1));
+      scrubber.setAttribute('aria-valuenow', now.toFixed(1));
+      scrubber.setAttribute('aria-valuetext', described);
+    }
   }
 
   function afterRun() {

@@ -87,7 +87,8 @@ void PageHost::show() {
 
 int PageHost::finish() {
   show();
-  trace_.close();
+  // The trace stays open: a seek back from the end takes the run up again.
+  trace_.sync();
   return exitStatusFor(session_.endReason(), 0, trace_.failed());
 }
 

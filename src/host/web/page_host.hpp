@@ -34,7 +34,8 @@ class PageHost {
   void show();
 
   const Session& session() const { return session_; }
-  // Closes the trace; the exit code the native program would give.
+  // Once the run ended: its trace written out, and the exit code the native
+  // program would give.
   int finish();
 
  private:
