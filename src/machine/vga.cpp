@@ -217,16 +217,21 @@ void Vga::scrollUp(int first_row, int last_row) {
   fillRect(0, last_row * h, g.width - 1, last_row * h + h - 1, 0);
 }
 
-void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
+template <std::size_t kBytes>
+void Vga::renderAs(std::vector<uint8_t>& pixels, int& width, int& height) const {
   const ModeGeometry& g = geometry();
   width = g.width;
   height = g.height;
-  rgb.resize(static_cast<size_t>(width * height * 3));
-  std::array<std::array<uint8_t, 3>, 256> colours{};
+  pixels.resize(static_cast<size_t>(width * height) * kBytes);
+  // A fourth byte is the alpha of an opaque pixel.
+  std::array<std::array<uint8_t, kBytes>, 256> colours{};
   for (std::size_t i = 0; i < 256; ++i) {
-    colours[i] = {widen(dac_[i].r), widen(dac_[i].g), widen(dac_[i].b)};
+    colours[i][0] = widen(dac_[i].r);
+    colours[i][1] = widen(dac_[i].g);
+    colours[i][2] = widen(dac_[i].b);
+    if constexpr (kBytes == 4) colours[i][3] = 0xFF;
   }
-  uint8_t* out = rgb.data();
+  uint8_t* out = pixels.data();
   if (mode_ == VideoMode::text03) {
     for (int y = 0; y < 400; ++y) {
       for (int x = 0; x < 640; ++x) {
@@ -235,9 +240,8 @@ void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
         const uint8_t attr = memory_.read8(kTextBase + cell + 1);
         const bool on = glyph8x16(code)[static_cast<std::size_t>(y % 16)] & (0x80 >> (x % 8));
         const auto& c = colours[on ? attr & 0x0F : (attr >> 4) & 0x07];
-        *out++ = c[0];
-        *out++ = c[1];
-        *out++ = c[2];
+        std::memcpy(out, c.data(), kBytes);
+        out += kBytes;
       }
     }
     return;
@@ -246,11 +250,17 @@ void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
   const uint8_t* index =
       mode_ == VideoMode::graphics13 ? memory_.data() + kWindowBase : planes_.data();
   for (int i = 0; i < width * height; ++i) {
-    const auto& c = colours[index[i]];
-    *out++ = c[0];
-    *out++ = c[1];
-    *out++ = c[2];
+    std::memcpy(out, colours[index[i]].data(), kBytes);
+    out += kBytes;
   }
+}
+
+void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
+  renderAs<3>(rgb, width, height);
+}
+
+void Vga::renderRgba(std::vector<uint8_t>& rgba, int& width, int& height) const {
+  renderAs<4>(rgba, width, height);
 }
 
 uint8_t Vga::readPort(uint16_t port) {
