@@ -8,6 +8,10 @@
 # scripts/page-asyncify-list.mjs to make that list from.
 option(MORVO_PAGE_CHECKED "Build the page with Emscripten's run-time checks" OFF)
 option(MORVO_PAGE_STACKS "Build the page that records the stacks its switches unwind" OFF)
+# The list holds the functions of one build's inlining: a build that inlines
+# otherwise unwinds through a function it leaves out, and the run stops. It
+# is kept for a page made and checked against its own list.
+option(MORVO_PAGE_ASYNCIFY_ONLY "Instrument only the functions of asyncify_only.txt" OFF)
 set(MORVO_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(web_dir ${CMAKE_SOURCE_DIR}/src/host/web)
 
@@ -18,8 +22,9 @@ set_target_properties(morvo_page PROPERTIES OUTPUT_NAME morvo SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${MORVO_SITE_DIR})
 # The presentation runs on a fiber of its own (program_stack_fiber.cpp):
 # a switch unwinds the calls of one side and rewinds the other's through
-# Asyncify. Only the functions that are on a stack at a switch are
-# instrumented, listed in asyncify_only.txt; the rest stay as they are. The
+# Asyncify: every function that may be on a stack at a switch is
+# instrumented (with MORVO_PAGE_ASYNCIFY_ONLY, only those listed in
+# asyncify_only.txt). The
 # memory is fixed: the run needs far less than this. There is no file
 # system: the run's files are held in memory, and the page's file layer
 # (page_files.js) takes the few calls that reach one, its trace.
@@ -50,7 +55,7 @@ if(MORVO_PAGE_STACKS)
                       --pre-js=${CMAKE_SOURCE_DIR}/scripts/page_switch_stacks.js)
   set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS
                ${CMAKE_SOURCE_DIR}/scripts/page_switch_stacks.js)
-else()
+elseif(MORVO_PAGE_ASYNCIFY_ONLY)
   target_link_options(morvo_page PRIVATE -sASYNCIFY_ONLY=@${web_dir}/asyncify_only.txt)
   set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/asyncify_only.txt)
 endif()

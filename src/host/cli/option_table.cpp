@@ -358,8 +358,8 @@ std::string valueLikeAnOptionIn(const std::vector<std::string>& args) {
     if (args[i].rfind("--", 0) != 0 || !looksLikeAnOption(next)) continue;
     for (const Option& option : optionTable()) {
       if (!option.argument || option.longName() != args[i]) continue;
-      return "option " + args[i] + " needs " + option.argument + ", and " + next +
-             " looks like an option; write " + args[i] + "=" + next + " if it is the " +
+      return "option " + args[i] + " needs " + option.argument + ", and " + printable(next) +
+             " looks like an option; write " + args[i] + "=" + printable(next) + " if it is the " +
              option.argument;
     }
   }
