@@ -1,12 +1,16 @@
 #include "host/session/run_file.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <utility>
 
 #include "host/session/json_value.hpp"
+#include "machine/board_ports.hpp"
+#include "machine/sound_blaster.hpp"
 
 namespace morvo::host {
 
@@ -101,11 +105,14 @@ RunFile runOf(const Json& file) {
   run.speed = number(member(file, "", "speed"), "speed", 0.1, 1000);
   run.sound_card = flag(member(file, "", "sound_card"), "sound_card");
   const std::string port = text(member(file, "", "sb_port"), "sb_port");
-  unsigned parsed_port = 0;
-  char rest = 0;
-  if (port.empty() || port.size() > 3 ||
-      std::sscanf(port.c_str(), "%x%c", &parsed_port, &rest) != 1) {
-    bad("sb_port", "a hexadecimal port such as \"220\"");
+  const bool hex = !port.empty() && port.size() <= 3 &&
+                   std::all_of(port.begin(), port.end(),
+                               [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  const unsigned parsed_port = hex ? static_cast<unsigned>(std::stoul(port, nullptr, 16)) : 0;
+  // The card's 16 ports, as the options take them: free of the PC's own.
+  const unsigned last_port = parsed_port + machine::SoundBlaster::kPortSpan - 1;
+  if (!hex || last_port > 0xFFF || machine::boardPortsMeeting(parsed_port, last_port)) {
+    bad("sb_port", "a hexadecimal port such as \"220\" whose 16 ports the PC leaves free");
   }
   run.sb_port = static_cast<int>(parsed_port);
   run.sb_dma = static_cast<int>(integer(member(file, "", "sb_dma"), "sb_dma", 0, 3));

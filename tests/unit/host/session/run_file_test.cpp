@@ -92,7 +92,8 @@ TEST(RunFile, ABadFileIsRefusedWithALineNamingWhatIsWrong) {
       {"VersionNotWhole", edited("/version", 1.5), "field version: expected a whole number"},
       {"SpeedOutOfRange", edited("/speed", 2000), "field speed: expected a number in range"},
       {"PortNotHex", edited("/sb_port", "xyz"),
-       "field sb_port: expected a hexadecimal port such as \"220\""},
+       "field sb_port: expected a hexadecimal port such as \"220\" whose 16 ports the PC leaves "
+       "free"},
       {"KeyOfOneCode", edited("/keys/1/key", nlohmann::json::array({1})),
        "field keys[1].key: expected [character, scan code]"},
       {"KeyCodeTooLarge", edited("/keys/0/key/1", 256),
