@@ -11,8 +11,6 @@
 #include "host/record/media_writer.hpp"
 #include "host/record/nearest_scaler.hpp"
 #include "host/record/recording_target.hpp"
-#include "host/outputs/recording.hpp"
-#include "host/outputs/screen_picture.hpp"
 
 namespace morvo::host::record {
 
