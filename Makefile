@@ -11,8 +11,12 @@
 # make package  - builds build/morvo_VERSION_ARCH.deb and
 #                 build/morvo-record_VERSION_ARCH.deb (the recording module)
 # make web      - builds the page: a static site in build-web/site/
-# make web-serve - serves that site on http://localhost:8000/
+# make web-serve - serves that site on http://localhost:8000/ (PORT=N for
+#                 another port)
+# make web-asyncify-list - makes the page's list of the functions that
+#                 unwind at its switches, src/host/web/asyncify_only.txt
 JOBS ?= $(shell nproc)
+PORT ?= 8000
 PREFIX ?= /usr/local
 VERSION := $(shell sed -n 's/^project.morvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 ARCH := $(shell dpkg --print-architecture)
@@ -27,7 +31,7 @@ TEST_HOMEPAGE = https://example.org/morvo
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
 .PHONY: run build install package test test-web deps deps-package deps-web deps-test \
-        bench bench-web format web web-serve
+        bench bench-web format web web-checked web-serve web-asyncify-list
 
 run: deps build
 	./build/morvo --dir assets
@@ -65,18 +69,32 @@ test: deps-test
 	$(MAKE) test-web
 
 # The page in Debian's Chromium, compared with the native binary of the
-# test build.
-test-web: deps-test web
+# test build: the page as it ships, then the same page with Emscripten's
+# run-time checks, which stop it at any unwinding that its Asyncify list
+# does not allow.
+test-web: deps-test web web-checked
 	cd tests/web && npm ci --no-audit --no-fund
-	MORVO_SITE=$(CURDIR)/build-web/site MORVO_BINARY=$(CURDIR)/build-test/morvo \
-	  MORVO_ASSETS=$(CURDIR)/assets node --test tests/web/*.test.mjs
+	for site in build-web build-web-checked; do \
+	  MORVO_SITE=$(CURDIR)/$$site/site MORVO_BINARY=$(CURDIR)/build-test/morvo \
+	    MORVO_ASSETS=$(CURDIR)/assets node --test tests/web/*.test.mjs || exit 1; \
+	done
 
 web: deps-web
 	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release
 	$(WEB_ENV) cmake --build build-web -j$(JOBS)
 
+web-checked: deps-web
+	$(WEB_ENV) emcmake cmake -S . -B build-web-checked -DCMAKE_BUILD_TYPE=Release -DMORVO_PAGE_CHECKED=ON
+	$(WEB_ENV) cmake --build build-web-checked -j$(JOBS)
+
 web-serve: web
-	cd build-web/site && python3 -m http.server 8000
+	cd build-web/site && python3 -m http.server $(PORT)
+
+web-asyncify-list: deps-test deps-web
+	$(WEB_ENV) emcmake cmake -S . -B build-web-stacks -DCMAKE_BUILD_TYPE=Release -DMORVO_PAGE_STACKS=ON
+	$(WEB_ENV) cmake --build build-web-stacks -j$(JOBS)
+	cd tests/web && npm ci --no-audit --no-fund
+	MORVO_SITE=$(CURDIR)/build-web-stacks/site node scripts/page-asyncify-list.mjs
 
 bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVO_TESTS=OFF

@@ -9,9 +9,9 @@
 
 #include "app/presentation.hpp"
 #include "bench/shipped_run.hpp"
-#include "host/outputs/headless_host.hpp"
 #include "host/inspect/timeline.hpp"
 #include "host/inspect/trace_reader.hpp"
+#include "host/outputs/headless_host.hpp"
 #include "host/outputs/trace_writer.hpp"
 #include "machine/machine.hpp"
 #include "platform/program.hpp"

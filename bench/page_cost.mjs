@@ -1,24 +1,40 @@
-// What the page costs: the site's size, file by file, and the CPU time of
-// the tab (and of the whole browser) over one paced run of the presentation
-// in Debian's headless Chromium, at the window host's default size, from the
-// start click to a key after the credits; the long tasks meanwhile; and, as
-// the browser's own share, what a bare canvas costs that changes as often.
+// What the page costs: the site's size, file by file, raw and gzipped; the
+// time from the load to ready and from the start click to the first
+// picture; the CPU time of the tab, of the GPU process and of the whole
+// browser over one paced run of the presentation in Debian's headless
+// Chromium, at the window host's default size, from the start click to a
+// key after the credits; the long tasks meanwhile. Beside the page, the
+// floors of the same browser over as long: an idle tab, a bare canvas
+// changed as often as the page changed its picture, and a synthetic page
+// that wakes as often as the page did and puts as many pictures of the
+// same size through the same two canvases. Each figure is the median of
+// MORVO_BENCH_RUNS runs (default 3), with the machine's load beside it.
 //
 //   make bench-web
-import { readdirSync, statSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 import { launchBrowser, openPage, serveSite, site, waitForEnd } from '../tests/web/support.mjs';
 
 const kViewport = { width: 960, height: 720 };
+const kRuns = Number(process.env.MORVO_BENCH_RUNS || 3);
 
-let total = 0;
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const kib = (bytes) => `${(bytes / 1024).toFixed(1).padStart(7)} KiB`;
+
+let raw = 0;
+let packed = 0;
 for (const name of readdirSync(site).sort()) {
   const size = statSync(join(site, name)).size;
-  total += size;
-  console.log(`${name.padEnd(12)} ${(size / 1024).toFixed(1).padStart(7)} KiB`);
+  const gzipped = gzipSync(readFileSync(join(site, name)), { level: 9 }).length;
+  raw += size;
+  packed += gzipped;
+  console.log(`${name.padEnd(12)} ${kib(size)} ${kib(gzipped)} gzipped`);
 }
-console.log(`${'site'.padEnd(12)} ${(total / 1024).toFixed(1).padStart(7)} KiB`);
+console.log(`${'site'.padEnd(12)} ${kib(raw)} ${kib(packed)} gzipped (${raw} / ${packed} bytes;` +
+  ' goals < 400 KB / < 190 KB)');
 
 async function cpuSeconds(cdp) {
   const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
@@ -27,62 +43,151 @@ async function cpuSeconds(cdp) {
   return byType;
 }
 
-function report(label, before, after, seconds) {
-  const share = (type) => (after[type] || 0) - (before[type] || 0);
-  const all = Object.keys(after).reduce((sum, type) => sum + share(type), 0);
-  const percent = (used) => `${(100 * used / seconds).toFixed(1)} %`;
-  console.log(`${label}: tab ${percent(share('renderer'))}, GPU process ${percent(share('GPU'))}, ` +
-    `whole browser ${percent(all)} of one core`);
+// Shares of one core: the tab, the GPU process, the whole browser.
+function shares(before, after, seconds) {
+  const used = (type) => (after[type] || 0) - (before[type] || 0);
+  const all = Object.keys(after).reduce((sum, type) => sum + used(type), 0);
+  return { tab: 100 * used('renderer') / seconds, gpu: 100 * used('GPU') / seconds, all: 100 * all / seconds };
 }
 
-const server = await serveSite();
-const browser = await launchBrowser();
-const cdp = await browser.newBrowserCDPSession();
-
-const page = await openPage(browser, server, '?trace', kViewport);
-await page.evaluate(() => {
-  window.longTasks = [];
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
-  }).observe({ entryTypes: ['longtask'] });
-  window.draws = 0;
-  const drawImage = CanvasRenderingContext2D.prototype.drawImage;
-  CanvasRenderingContext2D.prototype.drawImage = function (...args) {
-    ++window.draws;
-    return drawImage.apply(this, args);
+// Counts the page's wake-ups (frames and timers it asked for) and the
+// pictures it put.
+function countWork() {
+  window.work = { wakes: 0, pictures: 0 };
+  for (const name of ['requestAnimationFrame', 'setTimeout']) {
+    const original = window[name];
+    window[name] = (callback, ...rest) => original((...args) => {
+      ++window.work.wakes;
+      return callback(...args);
+    }, ...rest);
+  }
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    ++window.work.pictures;
+    return put.apply(this, args);
   };
-});
-let before = await cpuSeconds(cdp);
-let started = performance.now();
-await page.click('#stage');
-await page.waitForFunction(() => window.morvo.trace.some((l) => l.includes('"mode":"12h"')),
-  null, { timeout: 120000, polling: 500 });
-await page.keyboard.press('Enter');
-await waitForEnd(page);
-const seconds = (performance.now() - started) / 1000;
-report(`paced run (${seconds.toFixed(1)} s)`, before, await cpuSeconds(cdp), seconds);
-const { longTasks, draws } = await page.evaluate(() => ({ longTasks: window.longTasks, draws: window.draws }));
-console.log(`long tasks: ${longTasks.length}${longTasks.length ? `, the longest ${Math.max(...longTasks).toFixed(0)} ms` : ''}`);
-await page.close();
+}
 
-const bare = await browser.newPage({ viewport: kViewport });
-await bare.setContent('<canvas width="320" height="200" style="width:960px;height:720px"></canvas>');
-before = await cpuSeconds(cdp);
-started = performance.now();
-await bare.evaluate(([count, ms]) => new Promise((resolve) => {
+async function pageRun(browser, server, cdp) {
+  const page = await openPage(browser, server, '?trace', kViewport);
+  await page.evaluate(countWork);
+  await page.evaluate(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+    }).observe({ entryTypes: ['longtask'] });
+  });
+  const before = await cpuSeconds(cdp);
+  const started = performance.now();
+  await page.click('#stage');
+  await page.waitForFunction(() => window.morvo.trace.some((l) => l.includes('"mode":"12h"')),
+    null, { timeout: 120000, polling: 500 });
+  await page.keyboard.press('Enter');
+  await waitForEnd(page);
+  const seconds = (performance.now() - started) / 1000;
+  const used = shares(before, await cpuSeconds(cdp), seconds);
+  const seen = await page.evaluate(() => ({
+    work: window.work,
+    longTasks: window.longTasks,
+    timing: window.morvo.timing,
+    loaded: performance.getEntriesByType('navigation')[0].startTime,
+  }));
+  await page.close();
+  return {
+    seconds,
+    ...used,
+    ...seen.work,
+    longest: seen.longTasks.length ? Math.max(...seen.longTasks) : 0,
+    longTasks: seen.longTasks.length,
+    ready: seen.timing.ready - seen.loaded,
+    firstFrame: seen.timing.firstFrame - seen.timing.started,
+  };
+}
+
+// A floor: `body` runs in a blank tab of the page's size for `seconds`.
+async function floor(browser, cdp, html, body, args) {
+  const page = await browser.newPage({ viewport: kViewport });
+  await page.setContent(html);
+  const before = await cpuSeconds(cdp);
+  const started = performance.now();
+  await page.evaluate(body, args);
+  const seconds = (performance.now() - started) / 1000;
+  const used = shares(before, await cpuSeconds(cdp), seconds);
+  await page.close();
+  return used;
+}
+
+const idle = ([seconds]) => new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+const bareCanvas = ([count, seconds]) => new Promise((resolve) => {
   const context = document.querySelector('canvas').getContext('2d');
   let drawn = 0;
   const timer = setInterval(() => {
     context.fillStyle = drawn % 2 ? '#a00' : '#00a';
     context.fillRect(0, 0, 320, 200);
-    if (++drawn === count) {
+    if (++drawn >= count) {
       clearInterval(timer);
       resolve();
     }
-  }, ms);
-}), [draws, (seconds * 1000) / draws]);
-const bareSeconds = (performance.now() - started) / 1000;
-report(`a bare canvas changed ${draws} times in ${bareSeconds.toFixed(1)} s`, before, await cpuSeconds(cdp), bareSeconds);
+  }, (seconds * 1000) / Math.max(1, count));
+});
+// Wakes by frames as the page does, and on as many of them as the page
+// put pictures puts a changed 320x200 picture, blown up by whole pixels
+// into a 960x600 canvas.
+const synthetic = ([wakes, pictures, seconds]) => new Promise((resolve) => {
+  const screen = document.querySelector('canvas');
+  const context = screen.getContext('2d', { alpha: false });
+  const picture = document.createElement('canvas');
+  picture.width = 320;
+  picture.height = 200;
+  const pictureContext = picture.getContext('2d');
+  const pixels = new ImageData(320, 200);
+  let woken = 0;
+  let put = 0;
+  const started = performance.now();
+  const frame = () => {
+    ++woken;
+    if (put < pictures && put < (woken * pictures) / wakes) {
+      pixels.data.fill(put++ % 2 ? 0x40 : 0xC0);
+      pictureContext.putImageData(pixels, 0, 0);
+      context.imageSmoothingEnabled = false;
+      context.drawImage(picture, 0, 0, 960, 600);
+    }
+    if (performance.now() - started < seconds * 1000) requestAnimationFrame(frame);
+    else resolve();
+  };
+  requestAnimationFrame(frame);
+});
 
+const server = await serveSite();
+const browser = await launchBrowser();
+const cdp = await browser.newBrowserCDPSession();
+const results = { page: [], idle: [], bare: [], synthetic: [] };
+const loads = [];
+for (let run = 0; run < kRuns; ++run) {
+  loads.push(loadavg()[0]);
+  const measured = await pageRun(browser, server, cdp);
+  results.page.push(measured);
+  results.idle.push(await floor(browser, cdp, '<p>idle</p>', idle, [measured.seconds]));
+  results.bare.push(await floor(browser, cdp,
+    '<canvas width="320" height="200" style="width:960px;height:720px"></canvas>', bareCanvas,
+    [measured.pictures, measured.seconds]));
+  results.synthetic.push(await floor(browser, cdp,
+    '<canvas width="960" height="600" style="position:absolute;left:0;top:60px"></canvas>', synthetic,
+    [measured.wakes, measured.pictures, measured.seconds]));
+}
 await browser.close();
 await server.close();
+
+const m = (list, key) => median(list.map((entry) => entry[key]));
+const row = (label, list) => console.log(`${label.padEnd(44)} tab ${m(list, 'tab').toFixed(1).padStart(5)} %, ` +
+  `GPU process ${m(list, 'gpu').toFixed(1).padStart(5)} %, whole browser ${m(list, 'all').toFixed(1).padStart(5)} %`);
+const p = results.page;
+console.log(`\nmedian of ${kRuns} runs; load average ${loads.map((l) => l.toFixed(1)).join(', ')} (of ${
+  (await import('node:os')).cpus().length} cores); shares of one core`);
+row(`the page, paced run (${m(p, 'seconds').toFixed(1)} s)`, p);
+row(`synthetic: ${m(p, 'wakes')} wake-ups, ${m(p, 'pictures')} pictures`, results.synthetic);
+row(`a bare canvas changed ${m(p, 'pictures')} times`, results.bare);
+row('an idle tab', results.idle);
+console.log(`load to ready ${m(p, 'ready').toFixed(0)} ms (goal <= 70 ms), click to first picture ` +
+  `${m(p, 'firstFrame').toFixed(0)} ms (goal <= 30 ms)`);
+console.log(`long tasks: ${m(p, 'longTasks')}, the longest ${m(p, 'longest').toFixed(0)} ms`);

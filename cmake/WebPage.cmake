@@ -1,45 +1,83 @@
 # The page host: the compiled module and its loader, the page, and the two
 # shipped files, together a static site in ${CMAKE_BINARY_DIR}/site.
+#
+# MORVO_PAGE_CHECKED builds the same page with Emscripten's run-time checks:
+# among them, any unwinding through a function that the Asyncify list leaves
+# out stops the page. MORVO_PAGE_STACKS builds it with every function able
+# to unwind and the stack recorded at every switch, for
+# scripts/page-asyncify-list.mjs to make that list from.
+option(MORVO_PAGE_CHECKED "Build the page with Emscripten's run-time checks" OFF)
+option(MORVO_PAGE_STACKS "Build the page that records the stacks its switches unwind" OFF)
+# The list holds the functions of one build's inlining: a build that inlines
+# otherwise unwinds through a function it leaves out, and the run stops. It
+# is kept for a page made and checked against its own list.
+option(MORVO_PAGE_ASYNCIFY_ONLY "Instrument only the functions of asyncify_only.txt" OFF)
 set(MORVO_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+set(web_dir ${CMAKE_SOURCE_DIR}/src/host/web)
 
-file(GLOB page_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/page_*.cpp)
+file(GLOB page_sources CONFIGURE_DEPENDS ${web_dir}/page_*.cpp)
 add_executable(morvo_page ${page_sources})
 target_link_libraries(morvo_page PRIVATE morvo_host_web_mapping morvo_host morvo_warnings)
 set_target_properties(morvo_page PROPERTIES OUTPUT_NAME morvo SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${MORVO_SITE_DIR})
-# The presentation sleeps deep inside its own calls (at each display
-# refresh), reached through virtual calls: Asyncify turns those sleeps into
-# turns of the browser's event loop. Functions that are never on the stack
-# when it sleeps (the option parser, the C library's formatting, streams and
-# file system) are listed in never_sleeping.txt and left as they are, which
-# keeps the module small. The memory is fixed: the run needs far less than
-# this.
+# The presentation runs on a fiber of its own (program_stack_fiber.cpp):
+# a switch unwinds the calls of one side and rewinds the other's through
+# Asyncify: every function that may be on a stack at a switch is
+# instrumented (with MORVO_PAGE_ASYNCIFY_ONLY, only those listed in
+# asyncify_only.txt). The
+# memory is fixed: the run needs far less than this. There is no file
+# system: the run's files are held in memory, and the page's file layer
+# (page_files.js) takes the few calls that reach one, its trace.
 target_link_options(morvo_page PRIVATE
-  -O2
+  -Oz
   -sASYNCIFY
-  -sASYNCIFY_STACK_SIZE=65536
-  -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/src/host/web/never_sleeping.txt
   -sINITIAL_MEMORY=16777216
   -sALLOW_MEMORY_GROWTH=0
+  -sTOTAL_STACK=262144
+  -sMALLOC=emmalloc
+  -sFILESYSTEM=0
+  --js-library=${web_dir}/page_files.js
   -sMODULARIZE
   -sEXPORT_NAME=createMorvo
   -sENVIRONMENT=web
-  -sFORCE_FILESYSTEM
-  "-sEXPORTED_FUNCTIONS=_morvo_page_check,_morvo_page_run,_morvo_page_keystroke"
-  "-sEXPORTED_RUNTIME_METHODS=ccall,FS,stackSave,stackAlloc,stackRestore,stringToUTF8,lengthBytesUTF8")
-set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS
-             ${CMAKE_SOURCE_DIR}/src/host/web/never_sleeping.txt)
+  -sINCOMING_MODULE_JS_API=[]
+  -sDYNAMIC_EXECUTION=0
+  -sTEXTDECODER=2
+  -sSUPPORT_LONGJMP=0
+  -sSUPPORT_ERRNO=0
+  -sWASM_BIGINT
+  -sBINARYEN_EXTRA_PASSES=-Oz
+  "-sEXPORTED_FUNCTIONS=_malloc,_free,_morvo_page_check,_morvo_page_put_file,_morvo_page_set_replay,_morvo_page_start,_morvo_page_advance,_morvo_page_step,_morvo_page_pause,_morvo_page_seek,_morvo_page_refusal,_morvo_page_refused_code,_morvo_page_type,_morvo_page_show,_morvo_page_time,_morvo_page_stage,_morvo_page_ended,_morvo_page_finish,_morvo_page_run_file,_morvo_page_keystroke"
+  "-sEXPORTED_RUNTIME_METHODS=[]")
+set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/page_files.js)
+if(MORVO_PAGE_STACKS)
+  target_link_options(morvo_page PRIVATE --profiling-funcs
+                      --pre-js=${CMAKE_SOURCE_DIR}/scripts/page_switch_stacks.js)
+  set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS
+               ${CMAKE_SOURCE_DIR}/scripts/page_switch_stacks.js)
+elseif(MORVO_PAGE_ASYNCIFY_ONLY)
+  target_link_options(morvo_page PRIVATE -sASYNCIFY_ONLY=@${web_dir}/asyncify_only.txt)
+  set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/asyncify_only.txt)
+endif()
+if(MORVO_PAGE_CHECKED)
+  target_link_options(morvo_page PRIVATE -sASSERTIONS=1)
+endif()
 
-# The option parser runs once, before the presentation: it is built small.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/host/cli/options.cpp PROPERTIES COMPILE_OPTIONS -Oz)
-
-set(page_files index.html page.js page.css)
-set(site_files)
+# The scripts go to the site compressed by terser, the loader in place.
+set(minify ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs node
+    ${CMAKE_SOURCE_DIR}/scripts/minify-js.cjs)
+add_custom_command(TARGET morvo_page POST_BUILD
+  COMMAND ${minify} ${MORVO_SITE_DIR}/morvo.js ${MORVO_SITE_DIR}/morvo.js)
+set(site_files ${MORVO_SITE_DIR}/page.js)
+add_custom_command(OUTPUT ${MORVO_SITE_DIR}/page.js
+  COMMAND ${minify} ${web_dir}/page.js ${MORVO_SITE_DIR}/page.js
+  DEPENDS ${web_dir}/page.js ${CMAKE_SOURCE_DIR}/scripts/minify-js.cjs)
+set(page_files index.html page.css favicon.svg)
 foreach(file ${page_files})
   list(APPEND site_files ${MORVO_SITE_DIR}/${file})
   add_custom_command(OUTPUT ${MORVO_SITE_DIR}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/host/web/${file} ${MORVO_SITE_DIR}/${file}
-    DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/${file})
+    COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/${file} ${MORVO_SITE_DIR}/${file}
+    DEPENDS ${web_dir}/${file})
 endforeach()
 foreach(file brox.wav vok^49.gif)
   list(APPEND site_files ${MORVO_SITE_DIR}/${file})

@@ -12,7 +12,7 @@ run_packages=(build-essential cmake pkg-config libsdl2-dev libasound2-dev libx11
 recording_packages=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
 run_packages+=("${recording_packages[@]}")
 package_packages=("${run_packages[@]}" dpkg-dev file)
-web_packages=(cmake make libcli11-dev console-data emscripten nodejs npm python3)
+web_packages=(cmake make console-data emscripten nodejs node-terser npm python3)
 test_packages=("${package_packages[@]}" "${web_packages[@]}" chromium libgif-dev nlohmann-json3-dev
                libgtest-dev libbenchmark-dev clang libclang-rt-14-dev sox espeak-ng imagemagick
                zlib1g-dev xvfb xdotool man-db desktop-file-utils lintian ffmpeg)

@@ -157,7 +157,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "field keys[0].key[0]"},
         BadRunFile{"unknown_end", kGoodStart + R"("keys":[],"end":{"t_ns":0,"cause":"later"}})",
                    "field end.cause"},
-        BadRunFile{"missing_end", kGoodStart + R"("keys":[]})", "field end is missing"}),
+        BadRunFile{"missing_end", kGoodStart + R"("keys":[]})", "field end is missing"},
+        BadRunFile{"signed_port",
+                   R"({"format":"morvo-run","version":1,"start_seconds":0,"speed":1,)"
+                   R"("sound_card":true,"sb_port":"-40","sb_dma":1,"blaster":null,"person":false,)"
+                   R"("keys":[],"end":{"t_ns":0,"cause":"program"}})",
+                   "field sb_port"},
+        BadRunFile{"port_of_the_dma_controller",
+                   R"({"format":"morvo-run","version":1,"start_seconds":0,"speed":1,)"
+                   R"("sound_card":true,"sb_port":"000","sb_dma":1,"blaster":null,"person":false,)"
+                   R"("keys":[],"end":{"t_ns":0,"cause":"program"}})",
+                   "field sb_port"}),
     caseName<BadRunFile>);
 
 // The environment of a window run on `server` without a sound device.

@@ -10,7 +10,7 @@ const openStage = siteInBrowser();
 async function refusal(query) {
   const page = await openStage(query);
   const seen = await page.evaluate(() => ({
-    state: window.morvo.state,
+    state: window.morvo.phase,
     shown: document.getElementById('notice-detail').textContent,
   }));
   await page.close();
@@ -43,7 +43,7 @@ test('a parameter that is no page option is refused by its name', async () => {
 
 test('good parameters leave the page ready for its start', async () => {
   const page = await openStage('?speed=1.5&start-time=23:59:59.94&keys=1:Esc&free&trace');
-  assert.equal(await page.evaluate(() => window.morvo.state), 'ready');
+  assert.equal(await page.evaluate(() => window.morvo.phase), 'ready');
   assert.equal(await page.textContent('#notice-text'), 'click or press a key to start');
   await page.close();
 });

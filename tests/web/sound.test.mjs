@@ -43,3 +43,34 @@ test('the page plays the card\'s bytes at its rate without a gap', async () => {
   assert.equal(bytes.length, played.bytes.length);
   assert.ok(bytes.equals(played.bytes), 'the card\'s bytes, in order');
 });
+
+test('a pause in the sound goes on at the next byte, none lost or doubled', async () => {
+  const capture = scratchDirectory();
+  runNative(['--headless', '--dir', assets, '--start-time', '10:00:00', '--capture', capture,
+    '--keys', '60:Enter']);
+  const played = wavData(join(capture, 'audio.wav'));
+
+  const page = await openStage('?trace&start-time=10:00:00');
+  await page.evaluate(() => {
+    window.taps = [];
+    window.morvo.audioTap = (piece) => window.taps.push({ ...piece, bytes: [...piece.bytes] });
+  });
+  await page.click('#stage');
+  await page.waitForFunction(() => window.taps.length > 5, null, { timeout: 60000, polling: 50 });
+  await page.evaluate(() => window.morvo.pause());
+  const during = await page.evaluate(() => window.taps.length);
+  await new Promise((resolve) => setTimeout(resolve, 700));
+  assert.equal(await page.evaluate(() => window.taps.length), during, 'nothing comes while paused');
+  await page.evaluate(() => window.morvo.resume());
+  await page.waitForFunction(() => window.morvo.trace.some((l) => l.includes('"ev":"block"')),
+    null, { timeout: 60000, polling: 200 });
+  const taps = await page.evaluate(() => window.taps);
+  await page.close();
+
+  for (let i = 1; i < taps.length; ++i) {
+    const end = taps[i - 1].when + taps[i - 1].bytes.length / played.rate;
+    assert.ok(Math.abs(taps[i].when - end) < 1e-9, `piece ${i} starts where piece ${i - 1} ends`);
+  }
+  const bytes = Buffer.from(taps.flatMap((piece) => piece.bytes));
+  assert.ok(bytes.equals(played.bytes), 'the card\'s bytes, in order, each once');
+});

@@ -66,14 +66,21 @@ export async function launchBrowser() {
   });
 }
 
+// The height of the controls under the stage (page.css): a viewport this
+// much taller than 1600x1200 gives a stage of 1600x1200, where the picture
+// is blown up by whole pixels.
+export const kControlsHeight = 32;
+export const kWholePixelViewport = { width: 1600, height: 1200 + kControlsHeight };
+
 // Opens the page at `query` and waits until it is ready for the start
 // gesture (or has refused its address).
-export async function openPage(browser, server, query, viewport = { width: 1600, height: 1200 }) {
-  const page = await browser.newPage({ viewport, deviceScaleFactor: 1 });
+// `device` adds to the browser page's options (a touch screen, say).
+export async function openPage(browser, server, query, viewport = kWholePixelViewport, device = {}) {
+  const page = await browser.newPage({ viewport, deviceScaleFactor: 1, ...device });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   await page.goto(server.url + query);
-  await page.waitForFunction(() => ['ready', 'refused'].includes(window.morvo && window.morvo.state));
+  await page.waitForFunction(() => ['ready', 'refused'].includes(window.morvo && window.morvo.phase));
   page.errors = errors;
   return page;
 }
@@ -91,11 +98,46 @@ export function siteInBrowser() {
     await shared.browser.close();
     await shared.server.close();
   });
-  return (query, viewport) => openPage(shared.browser, shared.server, query, viewport);
+  return (query, viewport, device) => openPage(shared.browser, shared.server, query, viewport, device);
 }
 
+// The native run's trace as events and its capture's 320x200 frames, for
+// the picture at any emulated time.
+export function nativeRun(args) {
+  const capture = scratchDirectory();
+  const trace = join(capture, 'trace.jsonl');
+  const run = runNative(['--headless', '--dir', required(assets, 'MORVO_ASSETS'), '--capture', capture,
+    '--trace', trace, ...args]);
+  const lines = readFileSync(trace, 'utf8').split('\n').filter((line) => line);
+  const frames = captureFrames(capture).map((frame) => {
+    const png = readPng(frame.path);
+    return { ms: frame.ms, width: png.width, height: png.height, rgb: digest(png.rgb) };
+  });
+  return { status: run.status, lines, events: lines.map((line) => JSON.parse(line)), frames };
+}
+
+// The digest of the picture the native capture shows at emulated second
+// `seconds`: its last frame up to then.
+export function frameAt(frames, seconds) {
+  const ms = Math.floor(seconds * 1000);
+  return frames.filter((frame) => frame.ms <= ms).at(-1);
+}
+
+// The page's trace is the native trace as far as the run went: a prefix of
+// it, which lacks only events still under way at `seconds` (a fold of port
+// reads still open, a melt step not yet done).
+export function assertTracePrefix(assert, pageTrace, native, seconds) {
+  for (let i = 0; i < pageTrace.length; ++i) assert.equal(pageTrace[i], native.lines[i], `line ${i + 1}`);
+  const next = native.events[pageTrace.length];
+  if (next) {
+    assert.ok(next.ev === 'in' || next.t > seconds - kUnderWay_s,
+      `line ${pageTrace.length + 1} (${next.ev} at ${next.t} s) is missing at ${seconds} s`);
+  }
+}
+const kUnderWay_s = 0.1;
+
 export async function waitForEnd(page, timeout = 120000) {
-  await page.waitForFunction(() => window.morvo.state === 'ended', null, { timeout, polling: 100 });
+  await page.waitForFunction(() => window.morvo.phase === 'ended', null, { timeout, polling: 100 });
   return page.evaluate(() => ({ exitCode: window.morvo.exitCode, messages: window.morvo.messages }));
 }
 

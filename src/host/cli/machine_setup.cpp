@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "host/cli/data_directory.hpp"
 #include "host/cli/path_checks.hpp"
@@ -24,6 +25,20 @@ double hostTimeOfDay() {
   return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
 
+// Everything but the current directory.
+machine::MachineConfig configWithout(const HostOptions& options, char** environment) {
+  machine::MachineConfig config;
+  config.speed = options.speed;
+  config.start_seconds = options.start_seconds ? *options.start_seconds : hostTimeOfDay();
+  config.environment =
+      machine::DosEnvironment::fromHost(environment, defaultBlaster(options)).entries();
+  config.sound_card = options.sound_card;
+  config.sb_port = static_cast<uint16_t>(options.sb_port);
+  config.sb_dma = options.sb_dma;
+  config.keys = options.keys;
+  return config;
+}
+
 }  // namespace
 
 std::string defaultBlaster(const HostOptions& options) {
@@ -35,9 +50,7 @@ std::string defaultBlaster(const HostOptions& options) {
 
 std::optional<machine::MachineConfig> machineConfig(const HostOptions& options, char** environment,
                                                     std::string& error) {
-  machine::MachineConfig config;
-  config.speed = options.speed;
-  config.start_seconds = options.start_seconds ? *options.start_seconds : hostTimeOfDay();
+  machine::MachineConfig config = configWithout(options, environment);
   std::error_code ec;
   if (options.dir.empty()) {
     const std::filesystem::path current = std::filesystem::current_path(ec);
@@ -54,12 +67,13 @@ std::optional<machine::MachineConfig> machineConfig(const HostOptions& options, 
     error = "--dir: cannot read " + config.current_directory.string() + ": " + reason;
     return std::nullopt;
   }
-  config.environment =
-      machine::DosEnvironment::fromHost(environment, defaultBlaster(options)).entries();
-  config.sound_card = options.sound_card;
-  config.sb_port = static_cast<uint16_t>(options.sb_port);
-  config.sb_dma = options.sb_dma;
-  config.keys = options.keys;
+  return config;
+}
+
+machine::MachineConfig machineConfig(const HostOptions& options, char** environment,
+                                     std::shared_ptr<machine::MemoryDirectory> files) {
+  machine::MachineConfig config = configWithout(options, environment);
+  config.memory_directory = std::move(files);
   return config;
 }
 

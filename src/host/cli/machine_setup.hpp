@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,11 @@ namespace morvo::host {
 // used, returns nothing and sets `error` to a message naming it.
 std::optional<machine::MachineConfig> machineConfig(const HostOptions& options, char** environment,
                                                     std::string& error);
+
+// The same for a run whose current directory is `files`, held in memory
+// (a page's), with --dir not looked at.
+machine::MachineConfig machineConfig(const HostOptions& options, char** environment,
+                                     std::shared_ptr<machine::MemoryDirectory> files);
 
 // The BLASTER variable that describes the emulated card, as a DOS start-up
 // file would set it; empty without a card.

@@ -62,16 +62,19 @@ std::optional<std::string> blasterOf(const std::vector<std::string>& environment
 
 }  // namespace
 
-std::optional<RunFile> loadRunFile(const HostOptions& options, std::string& error) {
+const char* optionSetByRunFile(const HostOptions& options) {
   const HostOptions defaults;
-  const char* shaped = !options.keys.empty()                 ? "--keys"
-                       : options.start_seconds               ? "--start-time"
-                       : options.speed != defaults.speed     ? "--speed"
-                       : options.sb_port != defaults.sb_port ? "--sb-port"
-                       : options.sb_dma != defaults.sb_dma   ? "--sb-dma"
-                       : !options.sound_card                 ? "--no-sb"
-                                                             : nullptr;
-  if (shaped) {
+  return !options.keys.empty()                 ? "--keys"
+         : options.start_seconds               ? "--start-time"
+         : options.speed != defaults.speed     ? "--speed"
+         : options.sb_port != defaults.sb_port ? "--sb-port"
+         : options.sb_dma != defaults.sb_dma   ? "--sb-dma"
+         : !options.sound_card                 ? "--no-sb"
+                                               : nullptr;
+}
+
+std::optional<RunFile> loadRunFile(const HostOptions& options, std::string& error) {
+  if (const char* shaped = optionSetByRunFile(options)) {
     error = std::string(shaped) + " cannot be used with a run file, which sets it";
     return std::nullopt;
   }

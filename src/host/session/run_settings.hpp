@@ -9,6 +9,10 @@
 
 namespace morvo::host {
 
+// The option given that a run file would set (the start time, the keys,
+// the card), for refusing it beside one; null when none is.
+const char* optionSetByRunFile(const HostOptions& options);
+
 // Reads the run file that --replay names and checks it against the other
 // options: the file sets the run's start time, keys and card. Nothing, with
 // one line naming the field or the option, when it cannot be used.

@@ -1,54 +1,125 @@
 'use strict';
 
-// The page around the compiled presentation: the stage it draws on, the
-// keys typed there, its sound through Web Audio, the files dropped on it,
-// and the notices before and after a run. The presentation itself, its
-// options and its key mapping are the module's.
+// The page around the compiled presentation: the loop that turns its run,
+// the stage it draws on, the keys typed there, its sound through Web Audio,
+// the controls under the stage (pause, mute, the time line, full screen),
+// the files dropped on it, and the notices before and after a run. The
+// presentation itself, its options and its key mapping are the module's.
 (() => {
   const kFiles = { gif: 'vok^49.gif', wav: 'brox.wav' };
-  const kRunDirectory = '/run';
-  const kTraceDevice = 'morvo-trace';
+  // A run that no key ends lasts about this long: the time line's length
+  // until the run goes further.
+  const kUsualLength_s = 32;
+  // A turn of a paced run catches up at most this much work at once, so
+  // that the tab stays responsive; a hidden tab's slow timers are made up
+  // afterwards up to kMaxLag_s, every emulated event in its turn.
+  const kTurnBudget_ms = 20;
+  const kCatchUpSlice_s = 0.25;
+  const kMaxLag_s = 120;
+  const kHiddenTurn_ms = 100;
+  // A free run takes this much emulated time per call, and shows its
+  // picture once a turn.
+  const kFreeSlice_s = 0.5;
+  const kFreeTurn_ms = 30;
+  const kSeekStep_s = 1;
+  const kSeekPage_s = 5;
 
-  const stage = document.getElementById('stage');
-  const screen = document.getElementById('screen');
-  const notice = document.getElementById('notice');
-  const noticeText = document.getElementById('notice-text');
-  const noticeDetail = document.getElementById('notice-detail');
-  const again = document.getElementById('again');
-  const fullscreenButton = document.getElementById('fullscreen');
+  const $ = (id) => document.getElementById(id);
+  const player = $('player');
+  const stage = $('stage');
+  const screen = $('screen');
+  const notice = $('notice');
+  const noticeText = $('notice-text');
+  const noticeDetail = $('notice-detail');
+  const endActions = $('end-actions');
+  const again = $('again');
+  const saveRun = $('save-run');
+  const pauseButton = $('pause');
+  const muteButton = $('mute');
+  const scrubber = $('scrubber');
+  const stagesBar = $('stages');
+  const playhead = $('playhead');
+  const timeText = $('time');
+  const fullscreenButton = $('fullscreen');
 
   const query = [...new URLSearchParams(location.search)];
   const free = query.some(([name]) => name === 'free');
-
-  // What the page's own scripts (and its tests) can read: the trace's JSON
-  // lines, the messages of the last run, its exit code, and the state:
-  // loading, ready, refused, running, ended. `audioTap`, when set, is called
-  // with every piece of sound as it is scheduled.
-  const morvo = {
-    state: 'loading',
-    trace: [],
-    messages: [],
-    exitCode: null,
-    audioTap: null,
-  };
-  window.morvo = morvo;
+  const replayAddress = (query.find(([name]) => name === 'replay-file') || [])[1];
+  const touch = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+  const startLine = touch ? 'tap to start' : 'click or press a key to start';
 
   let module = null;
   const shipped = {};
   const dropped = {};
-  let keys = [];
+  let queryReplay = '';
+  let droppedReplay = '';
   let needsDrawing = false;
   let traceLine = '';
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  let paused = false;
+  let muted = false;
+  // The wall clock's moment that stands for an emulated time, taken afresh
+  // on starting, resuming and seeking.
+  let origin = null;
+  let stageMarks = [];
+  let furthest_s = 0;
+  let pendingSeek = null;
+  // The turn that is due; one scheduled earlier in another way is dropped.
+  let turnDue = 0;
+
+  // What the page's own scripts (and its tests) can use: the run's phase
+  // (loading, ready, refused, running, ended), the trace's JSON lines, the
+  // messages of the last run, its exit code, and the controls. `audioTap`,
+  // when set, is called with every piece of sound as it is scheduled.
+  const morvo = {
+    phase: 'loading',
+    // performance.now() when the page was ready, when the run started and
+    // when it first showed its picture.
+    timing: { ready: null, started: null, firstFrame: null },
+    trace: [],
+    messages: [],
+    exitCode: null,
+    audioTap: null,
+    pause: () => setPaused(true),
+    resume: () => setPaused(false),
+    step,
+    seek: (seconds) => seekTo(Number(seconds)),
+    mute: (on) => setMuted(on !== false),
+    state,
+  };
+  window.morvo = morvo;
 
   const context = screen.getContext('2d', { alpha: false });
   const picture = document.createElement('canvas');
   const pictureContext = picture.getContext('2d');
 
+  // Web Audio: made at ready and resting; it runs while there is sound to
+  // play and the run is not paused, so that a pause keeps what was
+  // scheduled for the moment the run goes on.
   let audio = null;
+  let volume = null;
+  const sources = new Set();
   let soundEnd = 0;
   let stretchStart = 0;
   let stretchFrames = 0;
   let stretchRate = 0;
+
+  function makeAudio() {
+    if (free || audio) return;
+    audio = new AudioContext();
+    volume = audio.createGain();
+    volume.gain.value = muted ? 0 : 1;
+    volume.connect(audio.destination);
+    audio.suspend();
+  }
+
+  function settleAudio() {
+    if (!audio) return;
+    const wanted = !paused && morvo.phase === 'running' && soundEnd > audio.currentTime;
+    if (wanted && audio.state === 'suspended') audio.resume();
+    if (!wanted && audio.state === 'running') audio.suspend();
+  }
 
   function say(text, detail = '') {
     noticeText.textContent = text;
@@ -70,6 +141,7 @@
     const box = entries[0].contentRect;
     stageSize = [Math.round(box.width * ratio), Math.round(box.height * ratio)];
     needsDrawing = true;
+    if (morvo.phase === 'running') scheduleTurn();
   }
 
   let shownBox = '';
@@ -89,12 +161,8 @@
   // The module's side of the stage.
   const page = {
     query,
-    stageWidth() {
-      return stageSize[0];
-    },
-    stageHeight() {
-      return stageSize[1];
-    },
+    stageWidth: () => stageSize[0],
+    stageHeight: () => stageSize[1],
     takeNeedsDrawing() {
       const needed = needsDrawing;
       needsDrawing = false;
@@ -117,13 +185,9 @@
       context.imageSmoothingEnabled = false;
       context.drawImage(picture, 0, 0, prescaleWidth, prescaleHeight);
       placeScreen(x, y, boxWidth, boxHeight);
+      if (morvo.timing.firstFrame === null) morvo.timing.firstFrame = performance.now();
     },
-    takeKey() {
-      return keys.length > 0 ? keys.shift() : -1;
-    },
-    soundAheadSeconds() {
-      return audio ? Math.max(0, soundEnd - audio.currentTime) : 0;
-    },
+    soundAheadSeconds: () => (audio ? Math.max(0, soundEnd - audio.currentTime) : 0),
     playSound(bytes, rate, channels) {
       if (!audio || bytes.length === 0) return;
       const frames = Math.floor(bytes.length / channels);
@@ -142,92 +206,366 @@
       }
       const source = audio.createBufferSource();
       source.buffer = buffer;
-      source.connect(audio.destination);
+      source.connect(volume);
       source.start(when);
-      // A silent context still works all the time: it rests between sounds.
-      if (audio.state === 'suspended') audio.resume();
+      sources.add(source);
       source.onended = () => {
-        if (soundEnd <= audio.currentTime) audio.suspend();
+        sources.delete(source);
+        settleAudio();
       };
       stretchFrames += frames;
       soundEnd = stretchStart + stretchFrames / rate;
+      settleAudio();
       if (morvo.audioTap) morvo.audioTap({ bytes, rate, channels, when, stretchStart });
+    },
+    forgetSound() {
+      if (!audio) return;
+      for (const source of sources) {
+        source.onended = null;
+        source.stop();
+      }
+      sources.clear();
+      soundEnd = audio.currentTime;
+      stretchRate = 0;
+      settleAudio();
     },
     showMessage(line) {
       morvo.messages.push(line);
     },
+    // The trace as the module writes it, and its beginning again when the
+    // run is taken back to power-on.
+    traceBytes(bytes) {
+      const lines = (traceLine + decoder.decode(bytes)).split('\n');
+      traceLine = lines.pop();
+      for (const line of lines) morvo.trace.push(line);
+    },
+    rewindTrace() {
+      morvo.trace = [];
+      traceLine = '';
+    },
   };
 
-  function collectTrace(code) {
-    if (code === 10) {
-      morvo.trace.push(traceLine);
-      traceLine = '';
-    } else {
-      traceLine += String.fromCharCode(code);
-    }
+  // Calls the module's `name` with `values`; a string goes in as a copy in
+  // the module's memory, and comes back from the module's own.
+  function call(name, returns, types = [], values = []) {
+    const copies = [];
+    const args = values.map((value, i) => {
+      if (types[i] !== 'string') return value;
+      const bytes = encoder.encode(`${value}\0`);
+      const at = module._malloc(bytes.length);
+      module.HEAPU8.set(bytes, at);
+      copies.push(at);
+      return at;
+    });
+    const result = module[`_${name}`](...args);
+    for (const at of copies) module._free(at);
+    if (returns !== 'string') return result;
+    return decoder.decode(module.HEAPU8.subarray(result, module.HEAPU8.indexOf(0, result)));
   }
 
   function keystroke(event) {
-    const stack = module.stackSave();
-    const length = module.lengthBytesUTF8(event.key) + 1;
-    const key = module.stackAlloc(length);
-    module.stringToUTF8(event.key, key, length);
-    const code = module._morvo_page_keystroke(
-      key, event.ctrlKey, event.altKey, event.shiftKey, event.metaKey);
-    module.stackRestore(stack);
-    return code;
+    return call('morvo_page_keystroke', 'number', ['string', 'number', 'number', 'number', 'number'],
+      [event.key, event.ctrlKey, event.altKey, event.shiftKey, event.metaKey]);
+  }
+
+  function emulatedTime() {
+    return module ? module._morvo_page_time() : 0;
+  }
+
+  function state() {
+    const running = morvo.phase === 'running' || morvo.phase === 'ended';
+    return {
+      time: running ? emulatedTime() : 0,
+      paused,
+      muted,
+      stage: running ? call('morvo_page_stage', 'string') : 'text',
+      ended: morvo.phase === 'ended',
+    };
   }
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(() => {});
+    } else if (player.requestFullscreen) {
+      player.requestFullscreen().catch(() => {});
     }
+  }
+
+  function putFile(name, bytes) {
+    const at = module._malloc(Math.max(1, bytes.length));
+    module.HEAPU8.set(bytes, at);
+    call('morvo_page_put_file', null, ['string', 'number', 'number'], [name, at, bytes.length]);
+    module._free(at);
+  }
+
+  function takeOrigin() {
+    origin = { wall: performance.now(), emulated: emulatedTime() };
+  }
+
+  // The stages reached so far, each from the emulated time it was first
+  // seen at; the time line shows them.
+  function noteStage() {
+    const now = emulatedTime();
+    const name = call('morvo_page_stage', 'string');
+    if (stageMarks.length === 0 || stageMarks[stageMarks.length - 1].stage !== name) {
+      stageMarks.push({ stage: name, from: now });
+    }
+    furthest_s = Math.max(furthest_s, now);
+  }
+
+  // The time line changes the page only where it shows something new: the
+  // stages when one is reached, the play head when it moves a pixel, the
+  // time when its tenth of a second does. A frame that changes nothing
+  // there costs the browser nothing.
+  let shownStages = '';
+  let shownHead = -1;
+  let shownText = '';
+  function showTimeLine() {
+    const now = emulatedTime();
+    const ended = morvo.phase === 'ended';
+    const length = ended && now >= furthest_s ? Math.max(now, 1) : Math.max(kUsualLength_s, furthest_s);
+    const parts = stageMarks.map((mark, i) => {
+      const to = i + 1 < stageMarks.length ? stageMarks[i + 1].from : furthest_s;
+      return {
+        stage: mark.stage,
+        left: (100 * mark.from / length).toFixed(0),
+        width: (100 * Math.max(0, to - mark.from) / length).toFixed(0),
+      };
+    });
+    const stages = JSON.stringify(parts);
+    if (stages !== shownStages) {
+      shownStages = stages;
+      stagesBar.replaceChildren(...parts.map((part) => {
+        const span = document.createElement('span');
+        span.className = `stage-${part.stage}`;
+        span.title = part.stage;
+        span.style.left = `${part.left}%`;
+        span.style.width = `${part.width}%`;
+        return span;
+      }));
+    }
+    const head = Math.round(Math.min(1, now / length) * scrubber.clientWidth);
+    if (head !== shownHead) {
+      shownHead = head;
+      playhead.style.transform = `translateX(${head}px)`;
+    }
+    const name = stageMarks.length ? stageMarks[stageMarks.length - 1].stage : 'text';
+    const text = `${now.toFixed(1)} s`;
+    const described = `${text}, ${ended ? 'ended' : name}`;
+    if (described !== shownText) {
+      shownText = described;
+      timeText.textContent = text;
+      scrubber.setAttribute('aria-valuemax', length.toFixed(1));
+      scrubber.setAttribute('aria-valuenow', now.toFixed(1));
+      scrubber.setAttribute('aria-valuetext', described);
+    }
+  }
+
+  function afterRun() {
+    module._morvo_page_show();
+    noteStage();
+    if (module._morvo_page_ended()) {
+      finish();
+      return;
+    }
+    showTimeLine();
+  }
+
+  // One turn of the run: emulated time up to the wall clock's (paced) or
+  // as far as the turn allows (free), then the picture.
+  function turn() {
+    turnDue = 0;
+    if (morvo.phase !== 'running') return;
+    if (pendingSeek !== null) {
+      const target = pendingSeek;
+      pendingSeek = null;
+      seekTo(target);
+      if (morvo.phase !== 'running') return;
+    }
+    const started = performance.now();
+    if (!paused) {
+      if (free) {
+        do {
+          module._morvo_page_advance(emulatedTime() + kFreeSlice_s);
+        } while (!module._morvo_page_ended() && performance.now() - started < kFreeTurn_ms);
+      } else {
+        let target = origin.emulated + (started - origin.wall) / 1000;
+        if (target - emulatedTime() > kMaxLag_s) {
+          takeOrigin();
+          target = origin.emulated;
+        }
+        do {
+          module._morvo_page_advance(Math.min(target, emulatedTime() + kCatchUpSlice_s));
+        } while (!module._morvo_page_ended() && emulatedTime() < target &&
+                 performance.now() - started < kTurnBudget_ms);
+      }
+    }
+    afterRun();
+    if (morvo.phase === 'running' && !paused) scheduleTurn();
+  }
+
+  let turns = 0;
+  function scheduleTurn() {
+    if (turnDue) return;
+    const due = ++turns;
+    turnDue = due;
+    const take = () => {
+      if (turnDue === due) turn();
+    };
+    // A hidden tab draws no frames: its turns come from a timer.
+    if (free) {
+      setTimeout(take, 0);
+    } else if (document.hidden) {
+      setTimeout(take, kHiddenTurn_ms);
+    } else {
+      requestAnimationFrame(take);
+    }
+  }
+
+  function showControls() {
+    pauseButton.textContent = paused ? 'resume' : 'pause';
+    pauseButton.setAttribute('aria-pressed', String(paused));
+    muteButton.textContent = muted ? 'unmute' : 'mute';
+    muteButton.setAttribute('aria-pressed', String(muted));
+  }
+
+  function setPaused(pause) {
+    if (morvo.phase !== 'running' || paused === pause) return;
+    paused = pause;
+    module._morvo_page_pause(pause ? 1 : 0);
+    // The wall clock is taken afresh on resuming: the time spent paused is
+    // not made up.
+    if (!pause) {
+      takeOrigin();
+      scheduleTurn();
+    }
+    settleAudio();
+    showControls();
+  }
+
+  function setMuted(mute) {
+    muted = mute;
+    if (volume) volume.gain.value = muted ? 0 : 1;
+    showControls();
+  }
+
+  // One display refresh further; the run stays paused there.
+  function step() {
+    if (morvo.phase !== 'running') return;
+    setPaused(true);
+    module._morvo_page_step();
+    afterRun();
+  }
+
+  // The run as it stands at emulated second `seconds`: forward it goes on
+  // to there, back it is run again from power-on, free.
+  function seekTo(seconds) {
+    if (!(morvo.phase === 'running' || morvo.phase === 'ended') || !Number.isFinite(seconds)) return false;
+    const target = Math.max(0, seconds);
+    module._morvo_page_seek(target);
+    const refusal = call('morvo_page_refusal', 'string');
+    if (refusal) {
+      morvo.messages.push(`morvo: cannot seek: ${refusal}`);
+      return false;
+    }
+    if (morvo.phase === 'ended') resumeAfterEnd();
+    stageMarks = stageMarks.filter((mark) => mark.from <= target);
+    furthest_s = Math.max(furthest_s, emulatedTime());
+    needsDrawing = true;
+    takeOrigin();
+    afterRun();
+    if (morvo.phase === 'running' && !paused) scheduleTurn();
+    return true;
+  }
+
+  function resumeAfterEnd() {
+    morvo.phase = 'running';
+    morvo.exitCode = null;
+    notice.hidden = true;
+    endActions.hidden = true;
+    settleAudio();
   }
 
   function prepareFiles() {
-    const fs = module.FS;
-    if (!fs.analyzePath(kRunDirectory).exists) fs.mkdir(kRunDirectory);
-    for (const name of fs.readdir(kRunDirectory)) {
-      if (name !== '.' && name !== '..') fs.unlink(`${kRunDirectory}/${name}`);
-    }
     for (const name of Object.values(kFiles)) {
-      const file = dropped[name] ? dropped[name].bytes : shipped[name];
-      if (file) fs.writeFile(`${kRunDirectory}/${name}`, file);
+      putFile(name, dropped[name] ? dropped[name].bytes : shipped[name]);
     }
+    const replay = droppedReplay || queryReplay;
+    const source = droppedReplay ? 'dropped run file' : `replay-file ${replayAddress}`;
+    call('morvo_page_set_replay', 'string', ['string', 'string'], [replay, source]);
   }
 
-  async function run() {
-    morvo.state = 'running';
+  function run() {
+    morvo.timing.started = performance.now();
+    morvo.timing.firstFrame = null;
+    morvo.phase = 'running';
     morvo.trace = [];
     morvo.messages = [];
     morvo.exitCode = null;
     traceLine = '';
-    keys = [];
+    paused = false;
+    stageMarks = [];
+    furthest_s = 0;
+    pendingSeek = null;
     notice.hidden = true;
-    again.hidden = true;
-    if (!free) {
-      // Browsers let a page sound only after a person's gesture: this one.
-      // The context rests until the card plays.
-      audio = audio || new AudioContext();
-      audio.suspend();
-    }
+    endActions.hidden = true;
+    makeAudio();
     prepareFiles();
-    needsDrawing = true;
-    const code = await module.ccall('morvo_page_run', 'number', [], [], { async: true });
     for (const name of Object.keys(dropped)) delete dropped[name];
+    droppedReplay = '';
+    needsDrawing = true;
+    showControls();
+    module._morvo_page_start();
+    const refused = module._morvo_page_refused_code();
+    if (refused >= 0) {
+      end(refused);
+      return;
+    }
+    takeOrigin();
+    afterRun();
+    if (morvo.phase === 'running') scheduleTurn();
+  }
+
+  function finish() {
+    end(call('morvo_page_finish', 'number'));
+  }
+
+  function end(code) {
     morvo.exitCode = code;
-    morvo.state = 'ended';
+    morvo.phase = 'ended';
+    settleAudio();
+    showTimeLine();
     clearScreen();
     say('The presentation has ended.', morvo.messages.join('\n'));
-    again.hidden = false;
+    if (saveRun.href) URL.revokeObjectURL(saveRun.href);
+    const runFile = code === 64 ? '' : call('morvo_page_run_file', 'string');
+    saveRun.hidden = !runFile;
+    if (runFile) saveRun.href = URL.createObjectURL(new Blob([runFile], { type: 'application/json' }));
+    endActions.hidden = false;
   }
 
   function start(event) {
-    if (morvo.state !== 'ready') return;
+    if (morvo.phase !== 'ready') return;
     event.preventDefault();
+    stage.focus();
     run();
+  }
+
+  // A tap or click on the stage while the credits stand is the key that
+  // ends the run, as Enter would be on a keyboard.
+  function onStageClick(event) {
+    if (morvo.phase === 'ready') {
+      start(event);
+      return;
+    }
+    if (morvo.phase !== 'running' || free) return;
+    if (call('morvo_page_stage', 'string') === 'credits') {
+      module._morvo_page_type(13 | (0x1C << 8));
+    }
+  }
+
+  function inStage(target) {
+    return target === document.body || target === document.documentElement || stage.contains(target);
   }
 
   function onKeyDown(event) {
@@ -236,73 +574,177 @@
       if (!event.repeat) toggleFullscreen();
       return;
     }
-    if (morvo.state === 'ready') {
+    // Tab moves between the stage and its controls, as anywhere else.
+    if (event.key === 'Tab') return;
+    if (!inStage(event.target)) {
+      if (event.key === ' ' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+        event.preventDefault();
+        if (!event.repeat) setPaused(!paused);
+      }
+      return;
+    }
+    if (morvo.phase === 'ready') {
       const shortcut = event.ctrlKey || event.altKey || event.metaKey;
       const modifier = ['Shift', 'Control', 'Alt', 'Meta', 'AltGraph'].includes(event.key);
       if (!shortcut && !modifier && !event.repeat) start(event);
       return;
     }
-    if (morvo.state !== 'running' || free) return;
+    if (morvo.phase !== 'running' || free) return;
     const code = keystroke(event);
     if (code < 0) return;
     event.preventDefault();
-    keys.push(code);
+    module._morvo_page_type(code);
+  }
+
+  function scrubberSeconds(event) {
+    const box = scrubber.getBoundingClientRect();
+    const length = Number(scrubber.getAttribute('aria-valuemax'));
+    return Math.min(1, Math.max(0, (event.clientX - box.left) / box.width)) * length;
+  }
+
+  function seekSoon(seconds) {
+    pendingSeek = seconds;
+    if (morvo.phase === 'running' || morvo.phase === 'ended') {
+      if (morvo.phase === 'ended') {
+        seekTo(seconds);
+        pendingSeek = null;
+        return;
+      }
+      if (paused) {
+        turn();
+      } else {
+        scheduleTurn();
+      }
+    }
+  }
+
+  function onScrubberKey(event) {
+    const now = emulatedTime();
+    const targets = {
+      ArrowLeft: now - kSeekStep_s,
+      ArrowDown: now - kSeekStep_s,
+      ArrowRight: now + kSeekStep_s,
+      ArrowUp: now + kSeekStep_s,
+      PageDown: now - kSeekPage_s,
+      PageUp: now + kSeekPage_s,
+      Home: 0,
+      End: furthest_s,
+    };
+    if (!(event.key in targets)) return;
+    event.preventDefault();
+    seekSoon(targets[event.key]);
   }
 
   function onDrop(event) {
     event.preventDefault();
-    if (morvo.state !== 'ready' && morvo.state !== 'ended') return;
+    if (morvo.phase !== 'ready' && morvo.phase !== 'ended') return;
     const refused = [];
     const reads = [...event.dataTransfer.files].map(async (file) => {
       const kind = file.name.toLowerCase().split('.').pop();
+      if (kind === 'json') {
+        const text = await file.text();
+        const message = call('morvo_page_set_replay', 'string', ['string', 'string'], [text, file.name]);
+        if (message) refused.push(message);
+        else droppedReplay = text;
+        return;
+      }
       const name = kFiles[kind];
       if (!name) {
-        refused.push(file.name);
+        refused.push(`not a .gif, .wav or run file (.json): ${file.name}`);
         return;
       }
       dropped[name] = { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
     });
     Promise.all(reads).then(() => {
-      const detail = droppedDetail() + (refused.length ? `\nnot a .gif or .wav: ${refused.join(', ')}` : '');
-      if (morvo.state === 'ready') say('click or press a key to start', detail);
+      const lines = [droppedDetail(), droppedReplay ? 'a run file to replay' : '', ...refused];
+      const detail = lines.filter((line) => line).join('\n');
+      if (morvo.phase === 'ready') say(startLine, detail);
       else noticeDetail.textContent = detail;
     });
   }
 
-  async function load() {
-    try {
-      await Promise.all(Object.values(kFiles).map(async (name) => {
-        const response = await fetch(encodeURIComponent(name));
-        if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
-        shipped[name] = new Uint8Array(await response.arrayBuffer());
-      }));
-      module = await createMorvo({ page });
-    } catch (error) {
-      morvo.state = 'refused';
-      say('The page could not load.', String(error));
-      return;
-    }
-    module.FS.createDevice('/dev', kTraceDevice, null, collectTrace);
-    const refusal = module.ccall('morvo_page_check', 'string', [], []);
-    if (refusal) {
-      morvo.state = 'refused';
-      morvo.messages = [refusal];
-      say('The page cannot run with this address.', refusal);
-      return;
-    }
-    morvo.state = 'ready';
-    say('click or press a key to start');
+  async function fetchBytes(name) {
+    const response = await fetch(encodeURIComponent(name));
+    if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
+    return new Uint8Array(await response.arrayBuffer());
   }
 
-  stage.addEventListener('click', start);
+  function refuse(text, detail) {
+    morvo.phase = 'refused';
+    morvo.messages = [detail];
+    say(text, detail);
+  }
+
+  async function load() {
+    // The module and the files load at once.
+    const made = createMorvo({ page });
+    let replayText = null;
+    try {
+      const replay = replayAddress
+        ? fetch(replayAddress).then(async (response) => {
+          if (!response.ok) throw new Error(`replay-file ${replayAddress}: ${response.status} ${response.statusText}`);
+          replayText = await response.text();
+        })
+        : null;
+      await Promise.all([
+        ...Object.values(kFiles).map(async (name) => { shipped[name] = await fetchBytes(name); }),
+        replay,
+      ]);
+      module = await made;
+    } catch (error) {
+      refuse('The page could not load.', String(error));
+      return;
+    }
+    const refusal = call('morvo_page_check', 'string');
+    if (refusal) {
+      refuse('The page cannot run with this address.', refusal);
+      return;
+    }
+    if (replayText !== null) {
+      const message = call('morvo_page_set_replay', 'string', ['string', 'string'],
+        [replayText, `replay-file ${replayAddress}`]);
+      if (message) {
+        refuse('The page cannot replay this run file.', message);
+        return;
+      }
+      queryReplay = replayText;
+    }
+    morvo.phase = 'ready';
+    morvo.timing.ready = performance.now();
+    say(startLine);
+    // The sound's context is made while the page waits for its start, not
+    // on the start itself.
+    setTimeout(makeAudio, 0);
+  }
+
+  stage.addEventListener('click', onStageClick);
   stage.addEventListener('dragover', (event) => event.preventDefault());
   stage.addEventListener('drop', onDrop);
   again.addEventListener('click', (event) => {
     event.stopPropagation();
-    if (morvo.state === 'ended') run();
+    if (morvo.phase === 'ended') {
+      stage.focus();
+      run();
+    }
   });
+  saveRun.addEventListener('click', (event) => event.stopPropagation());
+  pauseButton.addEventListener('click', () => setPaused(!paused));
+  muteButton.addEventListener('click', () => setMuted(!muted));
   fullscreenButton.addEventListener('click', toggleFullscreen);
+  scrubber.addEventListener('keydown', onScrubberKey);
+  scrubber.addEventListener('pointerdown', (event) => {
+    scrubber.setPointerCapture(event.pointerId);
+    seekSoon(scrubberSeconds(event));
+  });
+  scrubber.addEventListener('pointermove', (event) => {
+    if (scrubber.hasPointerCapture(event.pointerId)) seekSoon(scrubberSeconds(event));
+  });
   document.addEventListener('keydown', onKeyDown);
+  document.addEventListener('visibilitychange', () => {
+    turnDue = 0;
+    if (morvo.phase === 'running' && !paused) scheduleTurn();
+  });
   new ResizeObserver(measureStage).observe(stage);
+  showControls();
   load();
 })();

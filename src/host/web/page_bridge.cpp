@@ -14,11 +14,11 @@ EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height, int prescale
   Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
                    prescale_width, prescale_height, box_x, box_y, box_width, box_height);
 });
-EM_JS(int, page_take_key, (), { return Module.page.takeKey(); });
 EM_JS(double, page_sound_ahead_seconds, (), { return Module.page.soundAheadSeconds(); });
 EM_JS(void, page_play_sound, (const uint8_t* bytes, int count, int rate_hz, int channels), {
   Module.page.playSound(HEAPU8.slice(bytes, bytes + count), rate_hz, channels);
 });
+EM_JS(void, page_forget_sound, (), { Module.page.forgetSound(); });
 EM_JS(void, page_show_message, (const char* line), {
   Module.page.showMessage(UTF8ToString(line));
 });
@@ -57,16 +57,16 @@ void draw(const StageDrawing& d) {
             d.box_width, d.box_height);
 }
 
-int takeKey() {
-  return page_take_key();
-}
-
 double soundAheadSeconds() {
   return page_sound_ahead_seconds();
 }
 
 void playSound(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels) {
   page_play_sound(bytes, static_cast<int>(count), static_cast<int>(rate_hz), channels);
+}
+
+void forgetSound() {
+  page_forget_sound();
 }
 
 void showMessage(const std::string& line) {

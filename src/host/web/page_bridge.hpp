@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-// The page's script as the page host calls it: the stage, the keys typed
-// on it, its sound and its messages. Everything the host says to the
+// The page's script as the page host calls it: the stage, its sound, its
+// messages and the address's parameters. Everything the host says to the
 // browser goes through here.
 namespace morvo::host::page {
 
@@ -34,15 +34,13 @@ struct StageDrawing {
 };
 void draw(const StageDrawing& drawing);
 
-// The next key typed on the stage, as character | scan code << 8; -1 when
-// none is waiting.
-int takeKey();
-
 // Seconds of sound scheduled beyond the present moment.
 double soundAheadSeconds();
 // Schedules 8-bit unsigned PCM right after what was scheduled before, or
 // now when that has all been played.
 void playSound(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels);
+// Drops what was scheduled and not yet played: the run went elsewhere.
+void forgetSound();
 
 // A failure message or run-time error report, for the stage after the end.
 void showMessage(const std::string& line);

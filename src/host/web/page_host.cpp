@@ -2,86 +2,75 @@
 
 #include <emscripten.h>
 
+#include <utility>
+
+#include "host/cli/exit_status.hpp"
 #include "host/live/view_geometry.hpp"
 #include "host/web/page_bridge.hpp"
-#include "machine/machine.hpp"
+#include "machine/vga.hpp"
 
 namespace morvo::host {
 
-namespace {
-
-// A hidden tab wakes its timers only now and then; the time it missed is
-// made up afterwards, every emulated event in its turn, up to this much.
-constexpr machine::Nanoseconds kMaxLag_ns = 120'000'000'000;
-// The longest stretch of work between two turns of the browser while
-// emulated time catches up, and in a free run.
-constexpr machine::Nanoseconds kPacedSlice_ns = 20'000'000;
-constexpr machine::Nanoseconds kFreeSlice_ns = 50'000'000;
-
-}  // namespace
-
-PageHost::PageHost(bool paced, TraceWriter& trace)
-    : paced_(paced), trace_(trace), started_ms_(emscripten_get_now()), pacer_(kMaxLag_ns) {}
+PageHost::PageHost(SessionSettings settings, bool paced, const std::string& trace_file)
+    : session_(std::move(settings)), paced_(paced), started_ms_(emscripten_get_now()) {
+  if (!trace_file.empty()) {
+    ready_ = trace_.open(trace_file);
+    session_.setTrace(&trace_);
+  }
+  session_.setHooks({.stop_requested = nullptr, .sync_outputs = [this] { trace_.sync(); }});
+  // The page's trace is collected in memory and begins again with the run.
+  session_.setRewindable([this](std::string& refusal) {
+    if (trace_.rewind()) return true;
+    refusal = "the trace cannot be written again";
+    return false;
+  });
+  if (paced_) session_.makeLive();
+}
 
 machine::Nanoseconds PageHost::wallNs() const {
   return static_cast<machine::Nanoseconds>((emscripten_get_now() - started_ms_) * 1e6);
 }
 
-void PageHost::sleep(machine::Nanoseconds duration_ns) {
+void PageHost::advanceTo(machine::Nanoseconds target_ns) {
+  session_.advanceTo(target_ns);
+  afterRun();
+}
+
+void PageHost::step() {
+  session_.step();
+  afterRun();
+}
+
+bool PageHost::seek(machine::Nanoseconds target_ns, std::string& refusal) {
+  if (!session_.seek(target_ns, refusal)) return false;
+  // What the card played on the way there is not heard: the sound goes on
+  // from the new place.
+  session_.takeSound();
+  sound_.forget();
+  shown_generation_.reset();
+  afterRun();
+  return true;
+}
+
+void PageHost::afterRun() {
+  for (const SoundBatch& batch : session_.takeSound()) {
+    sound_.play(batch.bytes.data(), batch.bytes.size(), batch.rate_hz, batch.channels, batch.at_ns,
+                wallNs());
+  }
+  if (paced_) sound_.flush(wallNs());
   trace_.sync();
-  emscripten_sleep(static_cast<unsigned>(duration_ns / 1'000'000));
-  last_sleep_ns_ = wallNs();
 }
 
-void PageHost::refresh(machine::Machine& machine) {
-  if (!paced_) {
-    if (wallNs() - last_sleep_ns_ < kFreeSlice_ns) return;
-    show(machine);
-    sleep(0);
-    return;
-  }
-  // The frame of emulated time T is shown when the wall clock reaches T.
-  keepPace(machine);
-  takeKeys(machine);
-  show(machine);
-  sound_.flush(wallNs());
-}
-
-void PageHost::keepPace(machine::Machine& machine) {
-  const machine::Nanoseconds delay_ns = pacer_.delayFor(machine.now(), wallNs());
-  // A browser timer waits whole milliseconds, and at least a few of them.
-  if (delay_ns >= 1'000'000) {
-    sleep(delay_ns);
-  } else if (wallNs() - last_sleep_ns_ >= kPacedSlice_ns) {
-    sleep(0);
-  }
-}
-
-void PageHost::takeKeys(machine::Machine& machine) {
-  for (int key = page::takeKey(); key >= 0; key = page::takeKey()) {
-    machine.keyboard().type({static_cast<uint8_t>(key & 0xFF), static_cast<uint8_t>(key >> 8)});
-  }
-}
-
-void PageHost::beforeEnd(machine::Machine& machine) {
-  show(machine);
-}
-
-void PageHost::show(const machine::Machine& machine) {
-  const bool changed = picture_.update(machine.vga());
+void PageHost::show() {
+  const machine::Vga& vga = session_.vga();
+  const bool changed = shown_generation_ != vga.generation();
   if (!page::stageNeedsDrawing() && !changed) return;
-  const ViewSize size{picture_.width(), picture_.height()};
-  if (size.width <= 0 || size.height <= 0) return;
   if (changed) {
-    const std::vector<uint8_t>& rgb = picture_.rgb();
-    rgba_.resize(rgb.size() / 3 * 4);
-    for (std::size_t from = 0, to = 0; from + 2 < rgb.size(); from += 3, to += 4) {
-      rgba_[to] = rgb[from];
-      rgba_[to + 1] = rgb[from + 1];
-      rgba_[to + 2] = rgb[from + 2];
-      rgba_[to + 3] = 0xFF;
-    }
+    vga.renderRgba(rgba_, width_, height_);
+    shown_generation_ = vga.generation();
   }
+  const ViewSize size{width_, height_};
+  if (size.width <= 0 || size.height <= 0) return;
   const page::StageSize stage = page::stageSize();
   const ViewRect box = letterbox({stage.width, stage.height});
   const ViewSize prescale = sharpPrescale(size, {box.width, box.height});
@@ -96,9 +85,11 @@ void PageHost::show(const machine::Machine& machine) {
               .box_height = box.height});
 }
 
-void PageHost::audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count,
-                     uint32_t rate_hz, int channels) {
-  if (paced_) sound_.play(bytes, count, rate_hz, channels, machine.now(), wallNs());
+int PageHost::finish() {
+  show();
+  // The trace stays open: a seek back from the end takes the run up again.
+  trace_.sync();
+  return exitStatusFor(session_.endReason(), 0, trace_.failed());
 }
 
 }  // namespace morvo::host

@@ -1,48 +1,57 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "host/live/wall_clock_pacer.hpp"
-#include "host/outputs/screen_picture.hpp"
 #include "host/outputs/trace_writer.hpp"
+#include "host/session/session.hpp"
 #include "host/web/page_sound.hpp"
-#include "machine/frontend.hpp"
 
 namespace morvo::host {
 
-// The emulated PC on the page's stage. Paced, it keeps emulated time in
-// step with the wall clock as the window host does, with sound and a person
-// at the keyboard; free, it runs as fast as it can, as the headless host
-// does. Either way it hands the browser its turn often enough that the tab
-// stays responsive: the presentation's thread is the browser's own, and a
-// sleep here lets the page's events run, and the page's scripts see the
-// trace up to there.
-class PageHost : public machine::Frontend {
+// The emulated PC on the page's stage, as a loop over its session that the
+// page's script turns: each turn runs the session up to the emulated time
+// the script asks for (paced by the wall clock, or free), then the picture
+// is drawn when it changed and the card's new bytes go to Web Audio. Paced,
+// a person sits at the keyboard and hears the card; free, nobody does, as
+// in a headless run.
+class PageHost {
  public:
-  PageHost(bool paced, TraceWriter& trace);
+  // `trace_file` empty for no trace.
+  PageHost(SessionSettings settings, bool paced, const std::string& trace_file);
+  // False when the trace could not be opened.
+  bool ready() const { return ready_; }
 
-  void refresh(machine::Machine& machine) override;
-  void beforeEnd(machine::Machine& machine) override;
-  bool personAtKeyboard() const override { return paced_; }
-  void audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
-             int channels) override;
+  void advanceTo(machine::Nanoseconds target_ns);
+  void step();
+  void setPaused(bool paused) { session_.setPaused(paused); }
+  // False, with the reason, when the run cannot go back.
+  bool seek(machine::Nanoseconds target_ns, std::string& refusal);
+  void type(machine::Keystroke key) { session_.type(key); }
+  // Draws the picture when it changed or the stage needs it.
+  void show();
+
+  const Session& session() const { return session_; }
+  // Once the run ended: its trace written out, and the exit code the native
+  // program would give.
+  int finish();
 
  private:
   machine::Nanoseconds wallNs() const;
-  void sleep(machine::Nanoseconds duration_ns);
-  void keepPace(machine::Machine& machine);
-  void takeKeys(machine::Machine& machine);
-  // Draws the picture when it changed or the stage needs it.
-  void show(const machine::Machine& machine);
+  // After the session ran: its sound to the browser, its trace to the page.
+  void afterRun();
 
+  Session session_;
   bool paced_ = true;
-  TraceWriter& trace_;
+  bool ready_ = true;
+  TraceWriter trace_;
   double started_ms_ = 0;
-  machine::Nanoseconds last_sleep_ns_ = 0;
-  WallClockPacer pacer_;
-  ScreenPicture picture_;
+  std::optional<uint64_t> shown_generation_;
   std::vector<uint8_t> rgba_;
+  int width_ = 0;
+  int height_ = 0;
   PageSound sound_;
 };
 

@@ -36,4 +36,11 @@ void PageSound::flush(machine::Nanoseconds wall_ns) {
   held_.clear();
 }
 
+void PageSound::forget() {
+  feed_.reset();
+  held_.clear();
+  playing_ = false;
+  page::forgetSound();
+}
+
 }  // namespace morvo::host

@@ -23,6 +23,9 @@ class PageSound {
   // Hands what was played since the last call to the browser; called at
   // every display refresh.
   void flush(machine::Nanoseconds wall_ns);
+  // Drops what is gathered or scheduled: the run went on elsewhere (a
+  // seek), and the sound starts afresh from there.
+  void forget();
 
  private:
   std::optional<AudioFeed> feed_;

@@ -10,8 +10,14 @@ namespace morvo::host {
 namespace {
 
 // The host options that make sense in a page, under their own names.
-constexpr std::array<std::string_view, 6> kNativeOptions{"speed",   "start-time", "keys",
-                                                         "sb-port", "sb-dma",     "no-sb"};
+constexpr std::array<std::string_view, 7> kNativeOptions{"speed",  "start-time", "keys", "sb-port",
+                                                         "sb-dma", "no-sb",      "until"};
+
+// The page's names for native options that take a value.
+std::optional<std::string> renamedOption(const std::string& name) {
+  if (name == "t") return "seek";
+  return std::nullopt;
+}
 
 // The argument that one of the page's own flags stands for.
 std::optional<std::string> pageFlagArgument(const std::string& name) {
@@ -32,8 +38,18 @@ bool isNativeOption(const std::string& name) {
 std::optional<std::vector<std::string>> queryArguments(const QueryParameters& query,
                                                        std::string& error) {
   std::vector<std::string> arguments;
-  for (const auto& [name, value] : query) {
-    if (isNativeOption(name)) {
+  for (const auto& [page_name, value] : query) {
+    // The page's script fetches the run file; its address only has to be
+    // there.
+    if (page_name == kReplayFileParameter) {
+      if (value.empty()) {
+        error = std::string("parameter ") + kReplayFileParameter + " needs the run file's address";
+        return std::nullopt;
+      }
+      continue;
+    }
+    const std::string name = renamedOption(page_name).value_or(page_name);
+    if (isNativeOption(name) || name != page_name) {
       // A value is handed on even to a flag, whose parser then refuses it;
       // a missing one leaves the option without the value it may need.
       if (value.empty()) {
@@ -46,7 +62,8 @@ std::optional<std::vector<std::string>> queryArguments(const QueryParameters& qu
     const auto flag = pageFlagArgument(name);
     if (!flag) {
       error = "unknown parameter: " + printable(name) +
-              " (the page takes speed, start-time, keys, sb-port, sb-dma, no-sb, free, trace)";
+              " (the page takes speed, start-time, keys, sb-port, sb-dma, no-sb, free, trace, t, "
+              "until, replay-file)";
       return std::nullopt;
     }
     if (!value.empty()) {

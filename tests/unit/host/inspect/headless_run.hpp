@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/presentation.hpp"
-#include "host/outputs/headless_host.hpp"
 #include "host/cli/machine_setup.hpp"
 #include "host/cli/options.hpp"
+#include "host/outputs/headless_host.hpp"
 #include "host/outputs/trace_writer.hpp"
 #include "machine/machine.hpp"
 #include "platform/program.hpp"

@@ -27,6 +27,8 @@ const QueryCase kQueries[] = {
      {{"sb-dma", "3"}, {"free", ""}, {"sb-port", "240"}, {"start-time", "10:00:00"}},
      {"--sb-dma=3", "--headless", "--sb-port=240", "--start-time=10:00:00"}},
     {"ValueWithEqualsSign", {{"keys", "1:="}}, {"--keys=1:="}},
+    {"ViewAndEnd", {{"t", "19.9"}, {"until", "25"}}, {"--seek=19.9", "--until=25"}},
+    {"ReplayFileIsTheScriptsToFetch", {{"replay-file", "run.json"}, {"free", ""}}, {"--headless"}},
 };
 
 class QueryArguments : public testing::TestWithParam<QueryCase> {};
@@ -83,6 +85,9 @@ TEST(QueryArguments, ParametersThatAreNoPageOptionAreRefusedByName) {
   EXPECT_EQ(nativeVerdict({{"free", "1"}}), "page: parameter free takes no value");
   EXPECT_EQ(nativeVerdict({{"trace", "/tmp/t"}}), "page: parameter trace takes no value");
   EXPECT_EQ(nativeVerdict({{"a\nb", ""}}).rfind("page: unknown parameter: a\\nb ", 0), 0u);
+  EXPECT_EQ(nativeVerdict({{"seek", "5"}}).rfind("page: unknown parameter: seek ", 0), 0u);
+  EXPECT_EQ(nativeVerdict({{"replay-file", ""}}),
+            "page: parameter replay-file needs the run file's address");
 }
 
 }  // namespace

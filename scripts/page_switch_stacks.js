@@ -1,0 +1,19 @@
+// Linked before the loader of the page built with MORVO_PAGE_STACKS: at
+// every switch between the host's calls and the presentation's, the names
+// of the compiled functions on the stack, which that switch unwinds, are
+// kept in globalThis.morvoSwitchStacks for scripts/page-asyncify-list.mjs.
+// The loader's own switch is wrapped before its imports are gathered.
+/* global _emscripten_fiber_swap: writable */
+globalThis.morvoSwitchStacks = new Set();
+_emscripten_fiber_swap = ((swap) => (from, to) => {
+  const limit = Error.stackTraceLimit;
+  Error.stackTraceLimit = Infinity;
+  const stack = new Error().stack;
+  Error.stackTraceLimit = limit;
+  for (const line of stack.split('\n')) {
+    if (!line.includes('wasm-function[')) continue;
+    const at = line.indexOf('at ') + 3;
+    globalThis.morvoSwitchStacks.add(line.slice(at, line.lastIndexOf(' (')));
+  }
+  return swap(from, to);
+})(_emscripten_fiber_swap);
