@@ -36,11 +36,16 @@ morvo::host::QueryParameters parametersIn(const uint8_t* data, size_t size) {
   return query;
 }
 
-bool named(const morvo::host::QueryParameters& query, const std::string& name) {
+std::size_t countNamed(const morvo::host::QueryParameters& query, const std::string& name) {
+  std::size_t count = 0;
   for (const auto& parameter : query) {
-    if (parameter.first == name) return true;
+    if (parameter.first == name) ++count;
   }
-  return false;
+  return count;
+}
+
+bool named(const morvo::host::QueryParameters& query, const std::string& name) {
+  return countNamed(query, name) > 0;
 }
 
 }  // namespace
@@ -53,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!morvo::fuzz::oneLine(error)) abort();
     return 0;
   }
-  if (arguments->size() != query.size()) abort();
+  // The run file's address is the page script's to fetch: it stands for no
+  // argument.
+  if (arguments->size() != query.size() - countNamed(query, morvo::host::kReplayFileParameter)) {
+    abort();
+  }
   const auto options = morvo::host::parseOptions(*arguments, error);
   if (!options) {
     if (!morvo::fuzz::oneLine(error)) abort();
