@@ -3,8 +3,7 @@
 // picture; the CPU time of the tab, of the GPU process and of the whole
 // browser over one paced run of the presentation in Debian's headless
 // Chromium, at the window host's default size, from the start click to a
-// key after the credits, and the same run without the sound card; the long
-// tasks meanwhile. Beside the page, the floors of the same browser over as
+// key after the credits; the long tasks meanwhile. Beside the page, the floors of the same browser over as
 // long: an idle tab, a bare canvas changed as often as the page changed its
 // picture, a synthetic page that wakes as often as the page did and puts as
 // many pictures of the same size through the same two canvases, and that
@@ -195,13 +194,12 @@ const syntheticWithSound = async ([wakes, pictures, seconds, pieces, from, to]) 
 const server = await serveSite();
 const browser = await launchBrowser();
 const cdp = await browser.newBrowserCDPSession();
-const results = { page: [], silent: [], idle: [], bare: [], synthetic: [], sounding: [] };
+const results = { page: [], idle: [], bare: [], synthetic: [], sounding: [] };
 const loads = [];
 for (let run = 0; run < kRuns; ++run) {
   loads.push(loadavg()[0]);
   const measured = await pageRun(browser, server, cdp, '?trace');
   results.page.push(measured);
-  results.silent.push(await pageRun(browser, server, cdp, '?trace&no-sb'));
   results.idle.push(await floor(browser, cdp, '<p>idle</p>', idle, [measured.seconds]));
   results.bare.push(await floor(browser, cdp,
     '<canvas width="320" height="200" style="width:960px;height:720px"></canvas>', bareCanvas,
@@ -225,7 +223,6 @@ const p = results.page;
 console.log(`\nmedian of ${kRuns} runs; load average ${loads.map((l) => l.toFixed(1)).join(', ')} (of ${
   (await import('node:os')).cpus().length} cores); shares of one core`);
 row(`the page, paced run (${m(p, 'seconds').toFixed(1)} s)`, p);
-row(`the page without the card (${m(results.silent, 'seconds').toFixed(1)} s)`, results.silent);
 row(`synthetic: ${m(p, 'wakes')} wake-ups, ${m(p, 'pictures')} pictures`, results.synthetic);
 row(`synthetic with ${m(p, 'pieces')} pieces of sound`, results.sounding);
 row(`a bare canvas changed ${m(p, 'pictures')} times`, results.bare);
