@@ -3,11 +3,12 @@
 // picture; the CPU time of the tab, of the GPU process and of the whole
 // browser over one paced run of the presentation in Debian's headless
 // Chromium, at the window host's default size, from the start click to a
-// key after the credits; the long tasks meanwhile. Beside the page, the
-// floors of the same browser over as long: an idle tab, a bare canvas
-// changed as often as the page changed its picture, and a synthetic page
-// that wakes as often as the page did and puts as many pictures of the
-// same size through the same two canvases. Each figure is the median of
+// key after the credits; the long tasks meanwhile. Beside the page, the floors of the same browser over as
+// long: an idle tab, a bare canvas changed as often as the page changed its
+// picture, a synthetic page that wakes as often as the page did and puts as
+// many pictures of the same size through the same two canvases, and that
+// page playing as many pieces of sound through Web Audio as the page did,
+// over as long. Each figure is the median of
 // MORVO_BENCH_RUNS runs (default 3), with the machine's load beside it.
 //
 //   make bench-web
@@ -53,7 +54,11 @@ function shares(before, after, seconds) {
 // Counts the page's wake-ups (frames and timers it asked for) and the
 // pictures it put.
 function countWork() {
-  window.work = { wakes: 0, pictures: 0 };
+  window.work = { wakes: 0, pictures: 0, pieces: 0, soundFrom: 0, soundTo: 0 };
+  window.morvo.audioTap = () => {
+    if (window.work.pieces++ === 0) window.work.soundFrom = performance.now();
+    window.work.soundTo = performance.now();
+  };
   for (const name of ['requestAnimationFrame', 'setTimeout']) {
     const original = window[name];
     window[name] = (callback, ...rest) => original((...args) => {
@@ -68,8 +73,8 @@ function countWork() {
   };
 }
 
-async function pageRun(browser, server, cdp) {
-  const page = await openPage(browser, server, '?trace', kViewport);
+async function pageRun(browser, server, cdp, query) {
+  const page = await openPage(browser, server, query, kViewport);
   await page.evaluate(countWork);
   await page.evaluate(() => {
     window.longTasks = [];
@@ -88,6 +93,7 @@ async function pageRun(browser, server, cdp) {
   const used = shares(before, await cpuSeconds(cdp), seconds);
   const seen = await page.evaluate(() => ({
     work: window.work,
+    started: window.morvo.timing.started,
     longTasks: window.longTasks,
     timing: window.morvo.timing,
     loaded: performance.getEntriesByType('navigation')[0].startTime,
@@ -97,6 +103,8 @@ async function pageRun(browser, server, cdp) {
     seconds,
     ...used,
     ...seen.work,
+    soundFrom: (seen.work.soundFrom - seen.started) / 1000,
+    soundTo: (seen.work.soundTo - seen.started) / 1000,
     longest: seen.longTasks.length ? Math.max(...seen.longTasks) : 0,
     longTasks: seen.longTasks.length,
     ready: seen.timing.ready - seen.loaded,
@@ -104,10 +112,14 @@ async function pageRun(browser, server, cdp) {
   };
 }
 
-// A floor: `body` runs in a blank tab of the page's size for `seconds`.
-async function floor(browser, cdp, html, body, args) {
+// A floor: `body` runs in a blank tab of the page's size for `seconds`,
+// with `helpers` (functions) defined there by their names.
+async function floor(browser, cdp, html, body, args, helpers = {}) {
   const page = await browser.newPage({ viewport: kViewport });
   await page.setContent(html);
+  for (const [name, helper] of Object.entries(helpers)) {
+    await page.addScriptTag({ content: `window.${name} = ${helper};` });
+  }
   const before = await cpuSeconds(cdp);
   const started = performance.now();
   await page.evaluate(body, args);
@@ -158,14 +170,35 @@ const synthetic = ([wakes, pictures, seconds]) => new Promise((resolve) => {
   requestAnimationFrame(frame);
 });
 
+// The synthetic page, and from `from` to `to` seconds a piece of sound of
+// 11025 Hz bytes every so often, `pieces` of them, through a running
+// context.
+const syntheticWithSound = async ([wakes, pictures, seconds, pieces, from, to]) => {
+  const audio = new AudioContext();
+  await audio.resume();
+  let played = 0;
+  const timer = setInterval(() => {
+    const buffer = audio.createBuffer(1, 512, 11025);
+    buffer.getChannelData(0).fill(0.1);
+    const source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.destination);
+    source.start();
+    if (++played >= pieces) clearInterval(timer);
+  }, (1000 * (to - from)) / Math.max(1, pieces));
+  await window.synthetic([wakes, pictures, seconds]);
+  clearInterval(timer);
+  await audio.close();
+};
+
 const server = await serveSite();
 const browser = await launchBrowser();
 const cdp = await browser.newBrowserCDPSession();
-const results = { page: [], idle: [], bare: [], synthetic: [] };
+const results = { page: [], idle: [], bare: [], synthetic: [], sounding: [] };
 const loads = [];
 for (let run = 0; run < kRuns; ++run) {
   loads.push(loadavg()[0]);
-  const measured = await pageRun(browser, server, cdp);
+  const measured = await pageRun(browser, server, cdp, '?trace');
   results.page.push(measured);
   results.idle.push(await floor(browser, cdp, '<p>idle</p>', idle, [measured.seconds]));
   results.bare.push(await floor(browser, cdp,
@@ -174,6 +207,11 @@ for (let run = 0; run < kRuns; ++run) {
   results.synthetic.push(await floor(browser, cdp,
     '<canvas width="960" height="600" style="position:absolute;left:0;top:60px"></canvas>', synthetic,
     [measured.wakes, measured.pictures, measured.seconds]));
+  results.sounding.push(await floor(browser, cdp,
+    '<canvas width="960" height="600" style="position:absolute;left:0;top:60px"></canvas>',
+    syntheticWithSound,
+    [measured.wakes, measured.pictures, measured.seconds, measured.pieces, measured.soundFrom, measured.soundTo],
+    { synthetic }));
 }
 await browser.close();
 await server.close();
@@ -186,6 +224,7 @@ console.log(`\nmedian of ${kRuns} runs; load average ${loads.map((l) => l.toFixe
   (await import('node:os')).cpus().length} cores); shares of one core`);
 row(`the page, paced run (${m(p, 'seconds').toFixed(1)} s)`, p);
 row(`synthetic: ${m(p, 'wakes')} wake-ups, ${m(p, 'pictures')} pictures`, results.synthetic);
+row(`synthetic with ${m(p, 'pieces')} pieces of sound`, results.sounding);
 row(`a bare canvas changed ${m(p, 'pictures')} times`, results.bare);
 row('an idle tab', results.idle);
 console.log(`load to ready ${m(p, 'ready').toFixed(0)} ms (goal <= 70 ms), click to first picture ` +

@@ -63,16 +63,20 @@ if(MORVO_PAGE_CHECKED)
   target_link_options(morvo_page PRIVATE -sASSERTIONS=1)
 endif()
 
-# The scripts go to the site compressed by terser, the loader in place.
+# The scripts and the style sheet go to the site made small
+# (scripts/minify.cjs), the loader in place.
 set(minify ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs node
-    ${CMAKE_SOURCE_DIR}/scripts/minify-js.cjs)
+    ${CMAKE_SOURCE_DIR}/scripts/minify.cjs)
 add_custom_command(TARGET morvo_page POST_BUILD
   COMMAND ${minify} ${MORVO_SITE_DIR}/morvo.js ${MORVO_SITE_DIR}/morvo.js)
-set(site_files ${MORVO_SITE_DIR}/page.js)
-add_custom_command(OUTPUT ${MORVO_SITE_DIR}/page.js
-  COMMAND ${minify} ${web_dir}/page.js ${MORVO_SITE_DIR}/page.js
-  DEPENDS ${web_dir}/page.js ${CMAKE_SOURCE_DIR}/scripts/minify-js.cjs)
-set(page_files index.html page.css favicon.svg)
+set(site_files)
+foreach(file page.js page.css index.html)
+  list(APPEND site_files ${MORVO_SITE_DIR}/${file})
+  add_custom_command(OUTPUT ${MORVO_SITE_DIR}/${file}
+    COMMAND ${minify} ${web_dir}/${file} ${MORVO_SITE_DIR}/${file}
+    DEPENDS ${web_dir}/${file} ${CMAKE_SOURCE_DIR}/scripts/minify.cjs)
+endforeach()
+set(page_files favicon.svg)
 foreach(file ${page_files})
   list(APPEND site_files ${MORVO_SITE_DIR}/${file})
   add_custom_command(OUTPUT ${MORVO_SITE_DIR}/${file}
