@@ -47,7 +47,7 @@ target_link_options(morvo_page PRIVATE
   -sSUPPORT_ERRNO=0
   -sWASM_BIGINT
   -sBINARYEN_EXTRA_PASSES=-Oz
-  "-sEXPORTED_FUNCTIONS=_malloc,_free,_morvo_page_check,_morvo_page_put_file,_morvo_page_set_replay,_morvo_page_start,_morvo_page_advance,_morvo_page_step,_morvo_page_pause,_morvo_page_seek,_morvo_page_refusal,_morvo_page_refused_code,_morvo_page_type,_morvo_page_show,_morvo_page_time,_morvo_page_stage,_morvo_page_ended,_morvo_page_finish,_morvo_page_run_file,_morvo_page_keystroke"
+  "-sEXPORTED_FUNCTIONS=_malloc,_free,_morvo_page_check,_morvo_page_put_file,_morvo_page_set_replay,_morvo_page_start,_morvo_page_advance,_morvo_page_step,_morvo_page_pause,_morvo_page_seek,_morvo_page_refusal,_morvo_page_refused_code,_morvo_page_type,_morvo_page_show,_morvo_page_time,_morvo_page_stage,_morvo_page_ended,_morvo_page_finish,_morvo_page_run_file,_morvo_page_keystroke,_morvo_page_check_file,_morvo_page_accepted"
   "-sEXPORTED_RUNTIME_METHODS=[]")
 set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/page_files.js)
 if(MORVO_PAGE_STACKS)
@@ -63,14 +63,44 @@ if(MORVO_PAGE_CHECKED)
   target_link_options(morvo_page PRIVATE -sASSERTIONS=1)
 endif()
 
+# The conversions of dropped files, a module of their own that the page
+# fetches only when a person asks for one: a page that converts nothing
+# loads none of it. It has no stack to switch, so no Asyncify; its memory
+# grows with the picture or sound it is given.
+add_executable(morvo_convert ${web_dir}/convert_module.cpp)
+target_link_libraries(morvo_convert PRIVATE morvo_host_convert morvo_warnings)
+set_target_properties(morvo_convert PROPERTIES OUTPUT_NAME convert SUFFIX ".js"
+                      RUNTIME_OUTPUT_DIRECTORY ${MORVO_SITE_DIR})
+target_link_options(morvo_convert PRIVATE
+  -Oz
+  -sINITIAL_MEMORY=16777216
+  -sALLOW_MEMORY_GROWTH=1
+  -sMALLOC=emmalloc
+  -sFILESYSTEM=0
+  -sMODULARIZE
+  -sEXPORT_NAME=createMorvoConvert
+  -sENVIRONMENT=web
+  -sINCOMING_MODULE_JS_API=[]
+  -sDYNAMIC_EXECUTION=0
+  -sSUPPORT_LONGJMP=0
+  -sSUPPORT_ERRNO=0
+  -sBINARYEN_EXTRA_PASSES=-Oz
+  "-sEXPORTED_FUNCTIONS=_malloc,_free,_convert_picture,_convert_wav,_convert_samples,_convert_file,_convert_file_length,_convert_error,_convert_colours,_convert_seconds"
+  "-sEXPORTED_RUNTIME_METHODS=[]")
+if(MORVO_PAGE_CHECKED)
+  target_link_options(morvo_convert PRIVATE -sASSERTIONS=1)
+endif()
+
 # The scripts and the style sheet go to the site made small
 # (scripts/minify.cjs), the loader in place.
 set(minify ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs node
     ${CMAKE_SOURCE_DIR}/scripts/minify.cjs)
 add_custom_command(TARGET morvo_page POST_BUILD
   COMMAND ${minify} ${MORVO_SITE_DIR}/morvo.js ${MORVO_SITE_DIR}/morvo.js)
+add_custom_command(TARGET morvo_convert POST_BUILD
+  COMMAND ${minify} ${MORVO_SITE_DIR}/convert.js ${MORVO_SITE_DIR}/convert.js)
 set(site_files)
-foreach(file page.js page.css index.html)
+foreach(file page.js page_convert.js page.css index.html)
   list(APPEND site_files ${MORVO_SITE_DIR}/${file})
   add_custom_command(OUTPUT ${MORVO_SITE_DIR}/${file}
     COMMAND ${minify} ${web_dir}/${file} ${MORVO_SITE_DIR}/${file}
@@ -89,4 +119,4 @@ foreach(file brox.wav vok^49.gif)
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/assets/${file} ${MORVO_SITE_DIR}/${file}
     DEPENDS ${CMAKE_SOURCE_DIR}/assets/${file})
 endforeach()
-add_custom_target(site ALL DEPENDS morvo_page ${site_files})
+add_custom_target(site ALL DEPENDS morvo_page morvo_convert ${site_files})

@@ -15,7 +15,7 @@ package_packages=("${run_packages[@]}" dpkg-dev file)
 web_packages=(cmake make console-data emscripten nodejs node-terser npm python3)
 test_packages=("${package_packages[@]}" "${web_packages[@]}" chromium libgif-dev nlohmann-json3-dev
                libgtest-dev libbenchmark-dev clang libclang-rt-14-dev sox espeak-ng imagemagick
-               zlib1g-dev xvfb xdotool man-db desktop-file-utils lintian ffmpeg)
+               zlib1g-dev xvfb xdotool x11-utils man-db desktop-file-utils lintian ffmpeg)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

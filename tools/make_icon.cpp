@@ -3,8 +3,10 @@
 // 4:3 shape the window shows it in, is scaled by nearest neighbour (so its
 // pixels stay sharp) to fill a SIZE x SIZE square from side to side, with
 // transparent bands above and below.
+// OUT.inc is the same icon's RGBA bytes as a C initialiser list, for the
+// window to set as its own icon without a decoder of its own.
 //
-//   make_icon DATA_DIR SIZE OUT.png
+//   make_icon DATA_DIR SIZE OUT.png|OUT.inc
 
 #include <png.h>
 
@@ -98,11 +100,24 @@ bool writeRgbaPng(const char* path, const std::vector<uint8_t>& rgba, int size) 
   return std::fflush(file.get()) == 0;
 }
 
+bool writeInitialiser(const char* path, const std::vector<uint8_t>& rgba) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "w"), std::fclose);
+  if (!file) return false;
+  for (std::size_t i = 0; i < rgba.size(); ++i) {
+    std::fprintf(file.get(), "%u,%s", static_cast<unsigned>(rgba[i]), i % 16 == 15 ? "\n" : "");
+  }
+  return std::fflush(file.get()) == 0 && std::ferror(file.get()) == 0;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: make_icon DATA_DIR SIZE OUT.png\n");
+    std::fprintf(stderr, "usage: make_icon DATA_DIR SIZE OUT.png|OUT.inc\n");
     return 64;
   }
   char* end = nullptr;
@@ -116,7 +131,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_icon: the picture in %s could not be shown\n", argv[1]);
     return 1;
   }
-  if (!writeRgbaPng(argv[3], iconOf(screen, static_cast<int>(size)), static_cast<int>(size))) {
+  const std::vector<uint8_t> icon = iconOf(screen, static_cast<int>(size));
+  const bool written = endsWith(argv[3], ".inc")
+                           ? writeInitialiser(argv[3], icon)
+                           : writeRgbaPng(argv[3], icon, static_cast<int>(size));
+  if (!written) {
     std::fprintf(stderr, "make_icon: cannot write %s\n", argv[3]);
     return 1;
   }

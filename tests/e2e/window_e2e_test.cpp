@@ -4,10 +4,13 @@
 // emulated keyboard and those the window keeps for itself, and the ways a
 // person ends the run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -243,6 +246,64 @@ TEST(Window, ItsCloseButtonEndsTheRunAsEscapeDoes) {
   EXPECT_EQ(run.standard_error, "");
   EXPECT_EQ(lastEnd(w.trace()), "escape");
   EXPECT_FALSE(framesOf(w.capture()).empty()) << "the capture was not finished";
+}
+
+// The window's _NET_WM_ICON as xprop reads it: its width, its height, then
+// a pixel a number (alpha, red, green, blue from the top byte down).
+std::vector<unsigned long> windowIcon(const XServer& x, XClient::WindowId window) {
+  const std::string command = "DISPLAY=" + x.display() + " xprop -id " + std::to_string(window) +
+                              " -notype -f _NET_WM_ICON 32c '=$0+\\n' _NET_WM_ICON";
+  std::vector<unsigned long> values;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return values;
+  std::string text;
+  char buffer[4096];
+  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+    text.append(buffer, got);
+  pclose(pipe);
+  const std::size_t equals = text.find('=');
+  if (text.rfind("_NET_WM_ICON=", 0) != 0 || equals == std::string::npos) return values;
+  std::istringstream numbers(text.substr(equals + 1));
+  for (std::string number; std::getline(numbers, number, ',');) {
+    values.push_back(std::stoul(number));
+  }
+  return values;
+}
+
+TEST(Window, CarriesTheIconOfTheDesktopEntry) {
+  if (access("/usr/bin/xprop", X_OK) != 0) MORVO_UNAVAILABLE("/usr/bin/xprop is not installed");
+  XServer x(1024, 768);
+  if (!x.running()) MORVO_UNAVAILABLE(x.whyNot());
+  XClient person(x);
+  ASSERT_TRUE(person.connected());
+  // The desktop entry's icon as the build made it for hicolor/48x48.
+  int width = 0;
+  int height = 0;
+  const std::vector<uint8_t> desktop =
+      readRgbaPng(MORVO_TOOLS_DIR "/../icons/48x48/morvo.png", width, height);
+  ASSERT_EQ(width, 48);
+  ASSERT_EQ(height, 48);
+
+  const WindowRun w;
+  RunningBinary running(w.args(), WindowRun::environment(x));
+  XClient::WindowId window = 0;
+  ASSERT_TRUE(waitFor([&] { return (window = person.windowNamed("morvo")) != 0; }));
+  const std::vector<unsigned long> icon = windowIcon(x, window);
+  person.askToClose(window);
+  EXPECT_EQ(running.finish().exit_code, 0);
+
+  ASSERT_EQ(icon.size(), 2u + 48 * 48) << "width, height and the pixels";
+  EXPECT_EQ(icon[0], 48u);
+  EXPECT_EQ(icon[1], 48u);
+  int different = 0;
+  for (std::size_t i = 0; i < 48 * 48; ++i) {
+    const uint8_t* p = &desktop[i * 4];
+    const unsigned long argb = static_cast<unsigned long>(p[3]) << 24 |
+                               static_cast<unsigned long>(p[0]) << 16 |
+                               static_cast<unsigned long>(p[1]) << 8 | p[2];
+    if (icon[2 + i] != argb) ++different;
+  }
+  EXPECT_EQ(different, 0) << "pixels unlike the desktop icon's";
 }
 
 }  // namespace

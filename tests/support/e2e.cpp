@@ -219,6 +219,18 @@ Image readPng(const std::filesystem::path& path) {
   return out;
 }
 
+std::vector<uint8_t> readRgbaPng(const std::filesystem::path& path, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  return rgba;
+}
+
 bool writePng(const std::filesystem::path& path, int width, int height,
               const std::vector<uint8_t>& pixels, bool alpha) {
   png_image image{};

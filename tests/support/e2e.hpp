@@ -90,6 +90,8 @@ struct Image {
   bool operator==(const Image&) const = default;
 };
 Image readPng(const std::filesystem::path& path);
+// The PNG's pixels as RGBA, 4 bytes a pixel; empty when it cannot be read.
+std::vector<uint8_t> readRgbaPng(const std::filesystem::path& path, int& width, int& height);
 // Writes `pixels`, 3 bytes a pixel (RGB) or 4 with `alpha` (RGBA), as a PNG
 // file; false when it cannot.
 bool writePng(const std::filesystem::path& path, int width, int height,

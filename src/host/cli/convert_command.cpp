@@ -10,6 +10,7 @@
 #include "host/convert/picture_conversion.hpp"
 #include "host/convert/screen_fit.hpp"
 #include "host/convert/sound_conversion.hpp"
+#include "host/convert/sound_mixdown.hpp"
 
 namespace morvo::host {
 
@@ -59,8 +60,8 @@ std::string soundHelp() {
          ";\n"
          "here unsigned, mono, 11025 samples a second) from IN, any sound FFmpeg's\n"
          "libraries decode (WAV of any kind, MP3, Ogg, FLAC, ...; of a video its\n"
-         "sound): its channels mixed into one and resampled to 11025 Hz by\n"
-         "libswresample. Name OUT brox.wav for the presentation to play it. OUT is\n"
+         "sound): its channels mixed into one (their mean) and resampled to 11025 Hz\n"
+         "by a windowed sinc. Name OUT brox.wav for the presentation to play it. OUT is\n"
          "replaced whole, and never when it is IN.\n"
          "\n"
          "Options:\n"
@@ -176,17 +177,20 @@ int convertPicture(const Request& request, const MediaDecoders& decoders) {
 
 int convertSound(const Request& request, const MediaDecoders& decoders) {
   std::string error;
-  const auto sound = decoders.sound(request.in, convert::kSoundRate_hz, 1, error);
+  // The decoder gives the sound's own samples; the mix and the rate are
+  // morvo's own, the same as the page's.
+  const auto sound = decoders.sound(request.in, 0, 0, error);
   if (!sound) {
     return failure(kSoundCommand, request.in.string() + ": " + error, kUndecodableExitCode);
   }
-  const auto bytes = convert::convertSound(sound->samples, error);
+  const std::vector<float> samples = convert::monoAt(*sound, convert::kSoundRate_hz);
+  const auto bytes = convert::convertSound(samples, error);
   if (!bytes) {
     return failure(kSoundCommand, request.in.string() + ": " + error, kUndecodableExitCode);
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s",
-                static_cast<double>(sound->samples.size()) / convert::kSoundRate_hz);
+                static_cast<double>(samples.size()) / convert::kSoundRate_hz);
   return write(kSoundCommand, request, *bytes,
                std::string("8-bit unsigned mono at 11025 Hz, ") + seconds);
 }

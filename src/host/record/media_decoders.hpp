@@ -19,7 +19,8 @@ std::optional<convert::RgbaImage> decodePicture(const std::filesystem::path& pat
 
 // The sound in the file at `path` (its first audio stream, in any format
 // FFmpeg's libraries decode), mixed to `channels` and resampled to `rate_hz`
-// by libswresample. Nothing, with a one-line reason in `error`, when the
+// by libswresample; 0 keeps the sound's own channels or rate, so that only
+// its samples become floats. Nothing, with a one-line reason in `error`, when the
 // file cannot be read or holds no sound.
 std::optional<convert::PcmSound> decodeSound(const std::filesystem::path& path, int rate_hz,
                                              int channels, std::string& error);

@@ -19,13 +19,12 @@ namespace {
 constexpr std::size_t kMostSamples = std::numeric_limits<int32_t>::max() - 64;
 
 // Mixes and resamples the decoded frames into float samples, set up by the
-// first frame.
+// first frame; a rate or a number of channels of 0 keeps the sound's own.
 class Resampler {
  public:
   Resampler(int rate_hz, int channels) {
     sound_.rate_hz = rate_hz;
     sound_.channels = channels;
-    av_channel_layout_default(&out_layout_, channels);
   }
   ~Resampler() {
     swr_free(&context_);
@@ -70,6 +69,16 @@ class Resampler {
       error = "out of memory";
       return false;
     }
+    if (sound_.rate_hz == 0) sound_.rate_hz = in_rate_;
+    if (sound_.channels == 0) sound_.channels = in_layout_.nb_channels;
+    if (sound_.channels == in_layout_.nb_channels) {
+      if (av_channel_layout_copy(&out_layout_, &in_layout_) < 0) {
+        error = "out of memory";
+        return false;
+      }
+    } else {
+      av_channel_layout_default(&out_layout_, sound_.channels);
+    }
     const int made =
         swr_alloc_set_opts2(&context_, &out_layout_, AV_SAMPLE_FMT_FLT, sound_.rate_hz, &in_layout_,
                             static_cast<AVSampleFormat>(in_format_), in_rate_, 0, nullptr);
@@ -84,7 +93,7 @@ class Resampler {
   // down, so that a full-scale stereo sound does not clip; the library's
   // own mix would add the two sides at -3 dB each.
   bool mixEvenly() {
-    if (sound_.channels != 1) return true;
+    if (sound_.channels != 1 || in_layout_.nb_channels == 1) return true;
     const int in_channels = in_layout_.nb_channels;
     const std::vector<double> matrix(static_cast<std::size_t>(in_channels), 1.0 / in_channels);
     return swr_set_matrix(context_, matrix.data(), in_channels) >= 0;

@@ -23,6 +23,7 @@
 #include "host/sdl/screenshot.hpp"
 #include "host/sdl/screenshot_directory.hpp"
 #include "host/sdl/sharp_scaler.hpp"
+#include "host/sdl/window_icon.hpp"
 #include "host/sdl/x11_watch.hpp"
 #include "host/session/session.hpp"
 #include "machine/machine.hpp"
@@ -189,6 +190,7 @@ bool WindowHost::Impl::open(std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  setWindowIcon(window);
   watchX11Display(window);
   if (options.scale > fit.scale) {
     std::fprintf(stderr, "morvo: --scale %d does not fit the screen; the window is %dx%d\n",

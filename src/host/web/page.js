@@ -7,6 +7,12 @@
 // presentation itself, its options and its key mapping are the module's.
 (() => {
   const kFiles = { gif: 'vok^49.gif', wav: 'brox.wav' };
+  // Other pictures and sounds a browser decodes, which the page offers to
+  // convert into the file the presentation takes.
+  const kConvertible = {
+    png: kFiles.gif, jpg: kFiles.gif, jpeg: kFiles.gif, webp: kFiles.gif, bmp: kFiles.gif, avif: kFiles.gif,
+    mp3: kFiles.wav, ogg: kFiles.wav, oga: kFiles.wav, opus: kFiles.wav, flac: kFiles.wav, m4a: kFiles.wav,
+  };
   // A run that no key ends lasts about this long: the time line's length
   // until the run goes further.
   const kUsualLength_s = 32;
@@ -41,6 +47,10 @@
   const playhead = $('playhead');
   const timeText = $('time');
   const fullscreenButton = $('fullscreen');
+  const convertPanel = $('convert');
+  const chooseFiles = $('choose-files');
+  const chooseButton = $('choose');
+  const chooseLine = $('choose-line');
 
   const query = [...new URLSearchParams(location.search)];
   const free = query.some(([name]) => name === 'free');
@@ -125,6 +135,7 @@
     noticeText.textContent = text;
     noticeDetail.textContent = detail;
     notice.hidden = false;
+    chooseLine.hidden = morvo.phase !== 'ready' && morvo.phase !== 'ended';
   }
 
   function droppedDetail() {
@@ -509,6 +520,7 @@
     pendingSeek = null;
     notice.hidden = true;
     endActions.hidden = true;
+    convertPanel.replaceChildren();
     makeAudio();
     prepareFiles();
     for (const name of Object.keys(dropped)) delete dropped[name];
@@ -574,8 +586,9 @@
       if (!event.repeat) toggleFullscreen();
       return;
     }
-    // Tab moves between the stage and its controls, as anywhere else.
-    if (event.key === 'Tab') return;
+    // Tab moves between the stage and its controls, as anywhere else; the
+    // notice's own buttons take their keys.
+    if (event.key === 'Tab' || convertPanel.contains(event.target) || event.target === chooseButton) return;
     if (!inStage(event.target)) {
       if (event.key === ' ' && !event.ctrlKey && !event.altKey && !event.metaKey) {
         event.preventDefault();
@@ -635,11 +648,32 @@
     seekSoon(targets[event.key]);
   }
 
-  function onDrop(event) {
-    event.preventDefault();
+  // What the presentation makes of a file for `name`, from the module's
+  // checks: whether it takes it, the reason when not, and what it shows or
+  // plays otherwise than one would think.
+  function verdictOn(name, bytes) {
+    const at = module._malloc(Math.max(1, bytes.length));
+    module.HEAPU8.set(bytes, at);
+    const [accepted, reason, ...notes] = call('morvo_page_check_file', 'string', ['number', 'number', 'number'],
+      [name === kFiles.gif ? 1 : 0, at, bytes.length]).split('\t');
+    module._free(at);
+    return { accepted: accepted === '1', reason, notes };
+  }
+
+  function showDropped(refused) {
+    const lines = [droppedDetail(), droppedReplay ? 'a run file to replay' : '', ...refused];
+    const detail = lines.filter((line) => line).join('\n');
+    if (morvo.phase === 'ready') say(startLine, detail);
+    else noticeDetail.textContent = detail;
+  }
+
+  // Dropped or chosen files: each picture or sound is checked at once, and
+  // one the presentation would refuse, or show or play otherwise than one
+  // would think, is offered a conversion.
+  function takeFiles(files) {
     if (morvo.phase !== 'ready' && morvo.phase !== 'ended') return;
     const refused = [];
-    const reads = [...event.dataTransfer.files].map(async (file) => {
+    const reads = [...files].map(async (file) => {
       const kind = file.name.toLowerCase().split('.').pop();
       if (kind === 'json') {
         const text = await file.text();
@@ -648,19 +682,35 @@
         else droppedReplay = text;
         return;
       }
-      const name = kFiles[kind];
+      const name = kFiles[kind] || kConvertible[kind];
       if (!name) {
-        refused.push(`not a .gif, .wav or run file (.json): ${file.name}`);
+        refused.push(`not a picture, a sound or a run file (.json): ${file.name}`);
         return;
       }
-      dropped[name] = { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const verdict = verdictOn(name, bytes);
+      if (kFiles[kind]) dropped[name] = { name: file.name, bytes };
+      window.morvoConvert.withdraw(convertPanel, name);
+      if (verdict.accepted && verdict.notes.length === 0) return;
+      window.morvoConvert.offer(convertPanel, {
+        target: name,
+        picture: name === kFiles.gif,
+        file: { name: file.name, bytes },
+        reason: verdict.accepted ? null : verdict.reason,
+        notes: verdict.notes,
+        accepted: call('morvo_page_accepted', 'string', ['number'], [name === kFiles.gif ? 1 : 0]),
+        use(converted, line) {
+          dropped[name] = { name: line, bytes: converted };
+          showDropped(refused);
+        },
+      });
     });
-    Promise.all(reads).then(() => {
-      const lines = [droppedDetail(), droppedReplay ? 'a run file to replay' : '', ...refused];
-      const detail = lines.filter((line) => line).join('\n');
-      if (morvo.phase === 'ready') say(startLine, detail);
-      else noticeDetail.textContent = detail;
-    });
+    Promise.all(reads).then(() => showDropped(refused));
+  }
+
+  function onDrop(event) {
+    event.preventDefault();
+    takeFiles(event.dataTransfer.files);
   }
 
   async function fetchBytes(name) {
@@ -720,6 +770,19 @@
   stage.addEventListener('click', onStageClick);
   stage.addEventListener('dragover', (event) => event.preventDefault());
   stage.addEventListener('drop', onDrop);
+  // The offers' own controls take their clicks; a click elsewhere on the
+  // notice starts the run.
+  convertPanel.addEventListener('click', (event) => {
+    if (event.target.closest('button, a, input, label')) event.stopPropagation();
+  });
+  chooseButton.addEventListener('click', (event) => {
+    event.stopPropagation();
+    chooseFiles.click();
+  });
+  chooseFiles.addEventListener('change', () => {
+    takeFiles(chooseFiles.files);
+    chooseFiles.value = '';
+  });
   again.addEventListener('click', (event) => {
     event.stopPropagation();
     if (morvo.phase === 'ended') {
