@@ -239,6 +239,23 @@ for (const c of kCases) {
   });
 }
 
+test('the conversions are fetched only when a conversion is asked for', async () => {
+  const page = await openStage('?free&start-time=10:00:00');
+  const asked = [];
+  page.on('request', (request) => asked.push(new URL(request.url()).pathname));
+  const fetched = (name) => asked.some((path) => path.endsWith(name));
+  await drop(page, 'shipped.gif', readFileSync(join(assets, 'vok^49.gif')));
+  await page.waitForFunction(() => document.getElementById('notice-detail').textContent.includes('shipped.gif'));
+  assert.ok(!fetched('page_convert.js'), 'a file the presentation takes needs no offer');
+  await drop(page, 'mine.gif', gif89aPicture());
+  await page.locator('.convert-offer', { hasText: 'mine.gif' }).waitFor();
+  assert.ok(fetched('page_convert.js'));
+  assert.ok(!fetched('/convert.js') && !fetched('/convert.wasm'), 'an offer alone fetches no module');
+  await convertOnPage(page, 'mine.gif');
+  assert.ok(fetched('/convert.js') && fetched('/convert.wasm'));
+  await page.close();
+});
+
 test('a file the presentation takes as it is is offered nothing; one it takes otherwise, a conversion', async () => {
   // The shipped picture moved 8 pixels down: shown, but not where one
   // would think.
@@ -255,6 +272,28 @@ test('a file the presentation takes as it is is offered nothing; one it takes ot
   const said = await offer.textContent();
   assert.ok(said.includes('moved.gif is shown, but its image is 320x200 at (0, 8)'), said);
   assert.equal(await page.locator('.convert-offer').count(), 1);
+  await page.close();
+});
+
+test('files chosen with "choose files" are taken as dropped ones, a picture known by its type', async () => {
+  const sound = toneWav(22050, 1, 0.1);
+  const native = runNative(['--headless', '--dir', dataDirectory({ 'brox.wav': sound }), '--start-time', '10:00:00']);
+  const page = await openStage('?free&start-time=10:00:00');
+  assert.ok(await page.isVisible('#choose'));
+  await page.setInputFiles('#choose-files', [
+    { name: 'photo', mimeType: 'image/png', buffer: shadedPng(40, 30) },
+    { name: 'tone.wav', mimeType: 'audio/wav', buffer: sound },
+  ]);
+  for (const [name, reason] of [['photo', 'it is a PNG picture'], ['tone.wav', 'its samples have 16 bits, not 8']]) {
+    const offer = page.locator('.convert-offer', { hasText: name });
+    await offer.waitFor();
+    assert.ok((await offer.textContent()).includes(reason), await offer.textContent());
+  }
+  assert.ok((await page.textContent('#notice-detail')).includes('brox.wav: tone.wav'));
+  // Not converted, the chosen WAV is refused by the run as natively.
+  await page.click('#stage');
+  assert.equal((await waitForEnd(page)).exitCode, native.status);
+  assert.equal(await page.textContent('#notice-detail'), native.stderr.trim());
   await page.close();
 });
 

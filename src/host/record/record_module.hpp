@@ -82,7 +82,7 @@ typedef struct MorvoRecordModule {
   int (*decode_picture)(const char* path, MorvoPictureBuffer* picture, char* error,
                         size_t error_size);
   // The sound in the file at `path` mixed to `channels` and resampled to
-  // `rate_hz` (see decodeSound), into `sound`.
+  // `rate_hz`, 0 keeping its own (see decodeSound), into `sound`.
   int (*decode_sound)(const char* path, int rate_hz, int channels, MorvoSoundBuffer* sound,
                       char* error, size_t error_size);
   // Frees a buffer that decode_picture or decode_sound filled.

@@ -667,6 +667,23 @@
     else noticeDetail.textContent = detail;
   }
 
+  // The offers' script (page_convert.js), fetched with the first file that
+  // needs one: a page that converts nothing loads none of it.
+  let converter = null;
+  function loadConverter() {
+    converter = converter || new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'page_convert.js';
+      script.onload = () => resolve(window.morvoConvert);
+      script.onerror = () => {
+        converter = null;
+        reject(new Error('page_convert.js could not be loaded'));
+      };
+      document.head.append(script);
+    });
+    return converter;
+  }
+
   // Dropped or chosen files: each picture or sound is checked at once, and
   // one the presentation would refuse, or show or play otherwise than one
   // would think, is offered a conversion.
@@ -682,7 +699,9 @@
         else droppedReplay = text;
         return;
       }
-      const name = kFiles[kind] || kConvertible[kind];
+      const type = file.type.split('/')[0];
+      const name = kFiles[kind] || kConvertible[kind] ||
+        { image: kFiles.gif, audio: kFiles.wav }[type];
       if (!name) {
         refused.push(`not a picture, a sound or a run file (.json): ${file.name}`);
         return;
@@ -690,9 +709,17 @@
       const bytes = new Uint8Array(await file.arrayBuffer());
       const verdict = verdictOn(name, bytes);
       if (kFiles[kind]) dropped[name] = { name: file.name, bytes };
-      window.morvoConvert.withdraw(convertPanel, name);
+      if (window.morvoConvert) window.morvoConvert.withdraw(convertPanel, name);
       if (verdict.accepted && verdict.notes.length === 0) return;
-      window.morvoConvert.offer(convertPanel, {
+      let convert;
+      try {
+        convert = await loadConverter();
+      } catch (error) {
+        refused.push(`${file.name}: ${verdict.reason || verdict.notes.join('; ')}; ${error.message}`);
+        return;
+      }
+      convert.withdraw(convertPanel, name);
+      convert.offer(convertPanel, {
         target: name,
         picture: name === kFiles.gif,
         file: { name: file.name, bytes },

@@ -10,6 +10,11 @@ window.morvoConvert = (() => {
   // Browsers resample decoded sound to their context's rate: one common in
   // sound files, from which the module resamples to the presentation's.
   const kDecodeRate_hz = 44100;
+  // What the module's memory holds with room to spare: the native
+  // decoder's limit for pictures, and for sounds about 25 minutes of
+  // stereo at 44.1 kHz.
+  const kMostPixels = 100e6;
+  const kMostSamples = 128e6;
   let loading = null;
 
   function loadModule() {
@@ -30,6 +35,7 @@ window.morvoConvert = (() => {
 
   function copyIn(module, bytes) {
     const at = module._malloc(Math.max(1, bytes.byteLength));
+    if (!at) throw new Error('the page has no memory for it');
     module.HEAPU8.set(new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength), at);
     return at;
   }
@@ -53,6 +59,10 @@ window.morvoConvert = (() => {
     } catch {
       throw new Error('the browser decodes no picture from it');
     }
+    if (bitmap.width * bitmap.height > kMostPixels) {
+      bitmap.close();
+      throw new Error('the picture is larger than 100 megapixels');
+    }
     const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
     const context = canvas.getContext('2d');
     context.drawImage(bitmap, 0, 0);
@@ -68,6 +78,7 @@ window.morvoConvert = (() => {
   async function convertSound(module, bytes) {
     // A PCM WAV the module reads itself, into the samples the native
     // decoder gives; any other sound the browser decodes.
+    if (bytes.length > 4 * kMostSamples) throw new Error('the sound is too long for the page to convert');
     let at = copyIn(module, bytes);
     let made = module._convert_wav(at, bytes.length);
     module._free(at);
@@ -80,6 +91,7 @@ window.morvoConvert = (() => {
       }
       const channels = decoded.numberOfChannels;
       const frames = decoded.length;
+      if (frames * channels > kMostSamples) throw new Error('the sound is too long for the page to convert');
       const samples = new Float32Array(frames * channels);
       for (let c = 0; c < channels; ++c) {
         const channel = decoded.getChannelData(c);
@@ -135,6 +147,9 @@ window.morvoConvert = (() => {
         // A file dropped for the same target meanwhile has taken its place.
         if (line.isConnected) use(made.file, `${file.name}, converted`);
       } catch (error) {
+        // A module that failed partway (out of memory, say) may be left in
+        // any state: the next conversion loads it afresh.
+        loading = null;
         text.textContent = `${file.name} could not be converted: ${error.message}. `;
         button.disabled = false;
         line.replaceChildren(text, button);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/convert/wav_samples.hpp"
 #include "support/e2e.hpp"
 #include "support/scratch_directory.hpp"
 #include "unit/gif/gif_files.hpp"
@@ -142,6 +143,39 @@ TEST(DecodeSound, SixteenBitStereoAt44100IsMixedAndResampled) {
     worst = std::max(worst, std::abs(sound->samples[i] - tone(static_cast<double>(i) / 11025)));
   }
   EXPECT_LT(worst, 0.001) << "an 8-bit step is 0.0078";
+}
+
+TEST(DecodeSound, RateAndChannelsOfZeroKeepTheSoundsOwnAsThePagesReaderReadsThem) {
+  // The page reads a WAV itself (wavSamples): for each layout both give the
+  // same floats, so that both convert it into the same bytes.
+  const struct {
+    int bits;
+    int channels;
+    int rate;
+  } cases[] = {{16, 2, 22050}, {8, 1, 8000}, {24, 2, 48000}, {32, 1, 44100}};
+  for (const auto& c : cases) {
+    test::WavLayout wav;
+    wav.channels = static_cast<int16_t>(c.channels);
+    wav.bits = static_cast<int16_t>(c.bits);
+    wav.sampleRate = c.rate;
+    wav.blockAlign = static_cast<int16_t>(c.channels * c.bits / 8);
+    wav.byteRate = wav.sampleRate * wav.blockAlign;
+    // Every byte value in every place of a sample.
+    for (int i = 0; i < 600 * wav.blockAlign; ++i) {
+      wav.samples.push_back(static_cast<uint8_t>(i * 37 + i / 256));
+    }
+    test::ScratchDirectory dir;
+    const std::vector<uint8_t> file = test::wavBytes(wav);
+    dir.write("s.wav", file);
+    std::string error;
+    const auto sound = decodeSound(dir / "s.wav", 0, 0, error);
+    ASSERT_TRUE(sound) << c.bits << " bits: " << error;
+    EXPECT_EQ(sound->rate_hz, c.rate) << c.bits;
+    EXPECT_EQ(sound->channels, c.channels) << c.bits;
+    const auto read = convert::wavSamples(file);
+    ASSERT_TRUE(read) << c.bits;
+    EXPECT_EQ(sound->samples, read->samples) << c.bits << " bits";
+  }
 }
 
 TEST(DecodeSound, FilesWithoutASoundSaySoInOneLine) {
