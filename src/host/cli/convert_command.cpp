@@ -183,14 +183,16 @@ int convertSound(const Request& request, const MediaDecoders& decoders) {
   if (!sound) {
     return failure(kSoundCommand, request.in.string() + ": " + error, kUndecodableExitCode);
   }
-  const std::vector<float> samples = convert::monoAt(*sound, convert::kSoundRate_hz);
-  const auto bytes = convert::convertSound(samples, error);
+  const auto samples =
+      convert::monoAt(*sound, convert::kSoundRate_hz, convert::kMostWavSamples, error);
+  const auto bytes =
+      samples ? convert::convertSound(*samples, error) : std::optional<std::vector<uint8_t>>{};
   if (!bytes) {
     return failure(kSoundCommand, request.in.string() + ": " + error, kUndecodableExitCode);
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s",
-                static_cast<double>(samples.size()) / convert::kSoundRate_hz);
+                static_cast<double>(samples->size()) / convert::kSoundRate_hz);
   return write(kSoundCommand, request, *bytes,
                std::string("8-bit unsigned mono at 11025 Hz, ") + seconds);
 }

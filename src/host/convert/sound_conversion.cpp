@@ -38,9 +38,8 @@ std::optional<std::vector<uint8_t>> convertSound(const std::vector<float>& sampl
     error = "the sound has no samples";
     return std::nullopt;
   }
-  // Room for the header and the pad byte in the RIFF size too.
-  constexpr std::size_t kLongest = std::numeric_limits<int32_t>::max() - kHeaderBytesCounted - 1;
-  if (samples.size() > kLongest) {
+  static_assert(kMostWavSamples == std::numeric_limits<int32_t>::max() - kHeaderBytesCounted - 1);
+  if (samples.size() > kMostWavSamples) {
     error = "the sound is longer than a WAV file holds";
     return std::nullopt;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,10 @@ namespace morvo::host::convert {
 
 // The rate the presentation's sound is made for.
 inline constexpr int kSoundRate_hz = 11025;
+
+// The most samples a WAV file holds: its RIFF size is a signed 32-bit
+// number, which counts the header's 36 bytes and a pad byte too.
+inline constexpr std::size_t kMostWavSamples = 2147483647u - 36 - 1;
 
 // One sample as an 8-bit unsigned byte: 128 + 128 x `sample`, rounded, the
 // sample clipped to -1 to 1 first.

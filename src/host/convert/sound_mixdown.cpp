@@ -16,9 +16,10 @@ constexpr int kZeroCrossings = 16;
 constexpr double kBandwidth = 0.95;
 // A Kaiser window's beta for about 90 dB of stop band.
 constexpr double kBeta = 9.0;
-// Phases of the kernel kept in a table; a ratio of rates with more phases
-// computes its taps sample by sample.
-constexpr int64_t kMostTabledPhases = 512;
+// The taps of each phase of the kernel are kept once made, up to this many
+// in all (32 MB); a ratio of rates that needs more computes its taps
+// sample by sample.
+constexpr int64_t kMostTabledTaps = int64_t{1} << 22;
 
 // sin(pi x) from a polynomial, not the C library's sin, whose last bit
 // differs between libraries.
@@ -76,6 +77,12 @@ void tapsAt(const Kernel& kernel, int width, double offset, std::vector<double>&
   for (double& tap : taps) tap /= total;
 }
 
+// The number of samples at `to` Hz of `length` samples at `from` Hz: as
+// many as begin within the sound's duration.
+int64_t resampledLength(int64_t length, int64_t from, int64_t to) {
+  return (length * to + from - 1) / from;
+}
+
 std::vector<float> resampled(const std::vector<float>& mono, int64_t from, int64_t to) {
   const int64_t common = std::gcd(from, to);
   const int64_t step = from / common;  // source samples per `phases` outputs
@@ -88,17 +95,11 @@ std::vector<float> resampled(const std::vector<float>& mono, int64_t from, int64
   const int reach = static_cast<int>(std::ceil(kernel.half_width));
   const int width = 2 * reach + 1;
 
+  // Made as they are first needed: a short sound needs few.
   std::vector<std::vector<double>> table;
-  if (phases <= kMostTabledPhases) {
-    table.resize(static_cast<std::size_t>(phases));
-    for (int64_t p = 0; p < phases; ++p) {
-      const double offset = static_cast<double>(reach) +
-                            static_cast<double>(p * step % phases) / static_cast<double>(phases);
-      tapsAt(kernel, width, offset, table[static_cast<std::size_t>(p)]);
-    }
-  }
+  if (phases * width <= kMostTabledTaps) table.resize(static_cast<std::size_t>(phases));
   const auto length = static_cast<int64_t>(mono.size());
-  const int64_t count = (length * to + from - 1) / from;
+  const int64_t count = resampledLength(length, from, to);
   std::vector<float> out(static_cast<std::size_t>(count));
   std::vector<double> own;
   for (int64_t n = 0; n < count; ++n) {
@@ -106,14 +107,11 @@ std::vector<float> resampled(const std::vector<float>& mono, int64_t from, int64
     // sample and a fraction of `phases`.
     const int64_t whole = n * step / phases;
     const int64_t first = whole - reach;
-    const std::vector<double>* taps = nullptr;
-    if (!table.empty()) {
-      taps = &table[static_cast<std::size_t>(n % phases)];
-    } else {
+    std::vector<double>* taps = table.empty() ? &own : &table[static_cast<std::size_t>(n % phases)];
+    if (taps->empty() || taps == &own) {
       const double offset = static_cast<double>(reach) +
                             static_cast<double>(n * step % phases) / static_cast<double>(phases);
-      tapsAt(kernel, width, offset, own);
-      taps = &own;
+      tapsAt(kernel, width, offset, *taps);
     }
     double sum = 0;
     for (int i = 0; i < width; ++i) {
@@ -128,11 +126,27 @@ std::vector<float> resampled(const std::vector<float>& mono, int64_t from, int64
 
 }  // namespace
 
-std::vector<float> monoAt(const PcmSound& sound, int rate_hz) {
-  if (sound.channels <= 0 || sound.rate_hz <= 0 || rate_hz <= 0) return {};
+std::optional<std::vector<float>> monoAt(const PcmSound& sound, int rate_hz, std::size_t most,
+                                         std::string& error) {
+  if (sound.channels <= 0 || sound.rate_hz <= 0 || rate_hz <= 0) {
+    error = "the sound has no channels or no rate";
+    return std::nullopt;
+  }
   const auto channels = static_cast<std::size_t>(sound.channels);
   const std::size_t moments = sound.samples.size() / channels;
-  if (moments == 0) return {};
+  if (moments == 0) {
+    error = "the sound has no samples";
+    return std::nullopt;
+  }
+  // Found before any is made: a sound of a few samples a second would
+  // otherwise fill the memory.
+  const int64_t length = sound.rate_hz == rate_hz ? static_cast<int64_t>(moments)
+                                                  : resampledLength(static_cast<int64_t>(moments),
+                                                                    sound.rate_hz, rate_hz);
+  if (static_cast<uint64_t>(length) > most) {
+    error = "the sound is longer than a WAV file holds";
+    return std::nullopt;
+  }
   std::vector<float> mono(moments);
   for (std::size_t i = 0; i < moments; ++i) {
     double sum = 0;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/convert/sound.hpp"
@@ -13,8 +16,10 @@ namespace morvo::host::convert {
 // and what lies above it taken out rather than folded back. Only
 // additions, multiplications and divisions make the result, so that every
 // build (the native program, the page's module) gives the same samples for
-// the same sound. A sound at `rate_hz` already keeps its samples. Nothing
-// when the sound has no channels, no rate or fewer samples than a moment.
-std::vector<float> monoAt(const PcmSound& sound, int rate_hz);
+// the same sound. A sound at `rate_hz` already keeps its samples. Nothing,
+// with the reason in `error`, when the sound has no channels, no rate or
+// fewer samples than a moment, or would make more than `most` samples.
+std::optional<std::vector<float>> monoAt(const PcmSound& sound, int rate_hz, std::size_t most,
+                                         std::string& error);
 
 }  // namespace morvo::host::convert

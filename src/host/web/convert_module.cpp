@@ -42,10 +42,11 @@ int finish(std::optional<std::vector<uint8_t>> file, const std::string& error) {
 }
 
 int finishSound(const PcmSound& sound) {
-  const std::vector<float> samples = monoAt(sound, kSoundRate_hz);
   std::string error;
-  const int made = finish(convertSound(samples, error), error);
-  outcome.seconds = static_cast<double>(samples.size()) / kSoundRate_hz;
+  const auto samples = monoAt(sound, kSoundRate_hz, kMostWavSamples, error);
+  if (!samples) return finish(std::nullopt, error);
+  const int made = finish(convertSound(*samples, error), error);
+  outcome.seconds = static_cast<double>(samples->size()) / kSoundRate_hz;
   return made;
 }
 
