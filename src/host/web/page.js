@@ -520,6 +520,7 @@
     pendingSeek = null;
     notice.hidden = true;
     endActions.hidden = true;
+    for (const link of convertPanel.querySelectorAll('a')) URL.revokeObjectURL(link.href);
     convertPanel.replaceChildren();
     makeAudio();
     prepareFiles();

@@ -1,11 +1,11 @@
 'use strict';
 
 // The page's offer to convert a dropped or chosen file that the
-// presentation would refuse: a picture the browser decodes becomes its
-// GIF87a, a sound its 8-bit WAV, through the conversion module
-// (convert.js, convert.wasm), which is fetched only when a person asks for
-// a conversion. The converted file replaces the dropped one for the next
-// run and can be downloaded.
+// presentation would refuse, or take otherwise than one would think: a
+// picture the browser decodes becomes its GIF87a, a sound its 8-bit WAV,
+// through the conversion module (convert.js, convert.wasm), which is
+// fetched only when a person asks for a conversion. The converted file
+// replaces the dropped one for the next run and can be downloaded.
 window.morvoConvert = (() => {
   // Browsers resample decoded sound to their context's rate: one common in
   // sound files, from which the module resamples to the presentation's.
@@ -161,7 +161,10 @@ window.morvoConvert = (() => {
   // Takes back the offer for `target`, which a newer file replaces.
   function withdraw(panel, target) {
     for (const line of panel.querySelectorAll('.convert-offer')) {
-      if (line.dataset.target === target) line.remove();
+      if (line.dataset.target !== target) continue;
+      const link = line.querySelector('.convert-download');
+      if (link) URL.revokeObjectURL(link.href);
+      line.remove();
     }
   }
 
