@@ -16,6 +16,7 @@
 #include "host/web/dom_key_mapping.hpp"
 #include "host/web/page_bridge.hpp"
 #include "host/web/page_host.hpp"
+#include "host/web/page_inspect.hpp"
 #include "host/web/query_arguments.hpp"
 #include "host/web/query_options.hpp"
 #include "machine/memory_directory.hpp"
@@ -103,6 +104,7 @@ int startRun() {
     showOnStage("morvo: trace: cannot write the page's trace");
     return kUsageExitCode;
   }
+  inspectRun(p.host->session());
   platform::setMessageSink(showOnStage);
   if (options->seek_ns > 0) {
     std::string refusal;
