@@ -59,6 +59,11 @@ if(MORVO_PAGE_STACKS)
 elseif(MORVO_PAGE_ASYNCIFY_ONLY)
   target_link_options(morvo_page PRIVATE -sASYNCIFY_ONLY=@${web_dir}/asyncify_only.txt)
   set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/asyncify_only.txt)
+else()
+  # The panel's functions (asyncify_remove.txt) only look at the run between
+  # its steps and are never on a stack at a switch: they are left as they are.
+  target_link_options(morvo_page PRIVATE -sASYNCIFY_REMOVE=@${web_dir}/asyncify_remove.txt)
+  set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/asyncify_remove.txt)
 endif()
 if(MORVO_PAGE_CHECKED)
   target_link_options(morvo_page PRIVATE -sASSERTIONS=1)

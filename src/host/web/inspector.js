@@ -16,8 +16,9 @@ window.morvoInspector = (api) => {
   const kStateEvery_ms = 200;
   const kLargestTrace = 4 << 20;
   const kLabelWidth = 64;
+  const kRecentBlocks = 8;
   const kLanes = [
-    ['stages', 14], ['text', 12], ['sound', 34], ['ticks', 8], ['picture', 8], ['melt', 14], ['keys', 14],
+    ['stages', 14], ['text', 12], ['sound', 34], ['ticks', 11], ['picture', 11], ['melt', 14], ['keys', 14],
   ];
   const kStageColours = {
     text: '#335', sound: '#353', picture: '#553', hold: '#664', melt: '#733', credits: '#555',
@@ -25,9 +26,9 @@ window.morvoInspector = (api) => {
 
   const style = document.createElement('style');
   style.textContent = `
-#panel:not([hidden]){flex:none;height:320px;display:flex;flex-direction:column;gap:4px;
+#panel:not([hidden]){flex:none;height:390px;display:flex;flex-direction:column;gap:4px;
   padding:4px 8px;box-sizing:border-box;background:#080808;border-top:1px solid #333;
-  color:#aaa;font:12px/1.3 monospace;overflow:hidden}
+  color:#aaa;font:11px/1.2 monospace;overflow:hidden}
 #panel-head{display:flex;gap:12px;align-items:center;white-space:nowrap;overflow:hidden}
 #panel-status{overflow:hidden;text-overflow:ellipsis}
 #panel-status.bad{color:#e77}
@@ -35,7 +36,9 @@ window.morvoInspector = (api) => {
   cursor:pointer;touch-action:none}
 #timeline canvas{position:absolute;inset:0;width:100%;height:100%}
 #machine{display:flex;gap:12px;min-height:0;flex:1}
-#machine canvas{flex:none;image-rendering:pixelated;border:1px solid #333}
+#machine canvas{flex:none;align-self:flex-start;image-rendering:pixelated;border:1px solid #333}
+#melt-map{width:240px;height:150px}
+#palette{width:192px;height:192px}
 #machine pre{margin:0;overflow:hidden;min-width:0}
 #machine-text{flex:none}
 #accesses{flex:1}
@@ -48,7 +51,7 @@ window.morvoInspector = (api) => {
 <span id="panel-status"></span></div>
 <div id="timeline" title="click or drag to seek"><canvas id="timeline-base"></canvas><canvas id="timeline-head"></canvas></div>
 <div id="machine"><canvas id="melt-map" width="160" height="100" title="the melt's blocks up to the play head"></canvas>
-<canvas id="palette" width="128" height="128" title="the DAC's 256 entries; written since the last look outlined"></canvas>
+<canvas id="palette" width="192" height="192" title="the DAC's 256 entries, 16 a row; a white corner: written since the last look"></canvas>
 <pre id="machine-text"></pre><pre id="accesses"></pre></div>`;
   const $ = (id) => document.getElementById(id);
   const sourceText = $('panel-source');
@@ -291,14 +294,17 @@ window.morvoInspector = (api) => {
     const context = meltMap.getContext('2d');
     context.fillStyle = '#000';
     context.fillRect(0, 0, 160, 100);
-    context.fillStyle = 'rgba(255,110,80,0.12)';
-    for (let i = 0; i < shown; ++i) context.fillRect(blocks[i][2] / 2, (blocks[i][3] + 1) / 2, 24, 24);
+    // Every block moved so far as a dot at its middle, the last few as the
+    // squares they moved, the newest brightest.
+    context.fillStyle = 'rgba(255,110,80,0.6)';
+    for (let i = 0; i < shown; ++i) context.fillRect(blocks[i][2] / 2 + 12, (blocks[i][3] + 1) / 2 + 12, 1, 1);
+    for (let i = Math.max(0, shown - kRecentBlocks); i < shown; ++i) {
+      context.strokeStyle = `rgba(255,255,255,${(i - shown + kRecentBlocks + 1) / kRecentBlocks})`;
+      context.strokeRect(blocks[i][2] / 2 + 0.5, (blocks[i][3] + 1) / 2 + 0.5, 23, 23);
+    }
     if (shown > 0) {
-      const [, step, bx, by] = blocks[shown - 1];
-      context.strokeStyle = '#fff';
-      context.strokeRect(bx / 2 + 0.5, (by + 1) / 2 + 0.5, 23, 23);
       context.fillStyle = '#ccc';
-      context.fillText(`${step}`, 2, 10);
+      context.fillText(`block ${blocks[shown - 1][1]}`, 2, 10);
     }
   }
 
@@ -310,32 +316,33 @@ window.morvoInspector = (api) => {
     const context = palette.getContext('2d');
     const marked = new Set(state.palette_marked);
     state.palette.forEach(([r, g, b], i) => {
-      const px = (i % 16) * 8;
-      const py = Math.floor(i / 16) * 8;
+      const px = (i % 16) * 12;
+      const py = Math.floor(i / 16) * 12;
       context.fillStyle = `rgb(${(r << 2) | (r >> 4)},${(g << 2) | (g >> 4)},${(b << 2) | (b >> 4)})`;
-      context.fillRect(px, py, 8, 8);
+      context.fillRect(px, py, 12, 12);
       if (marked.has(i)) {
-        context.strokeStyle = '#fff';
-        context.strokeRect(px + 0.5, py + 0.5, 7, 7);
+        context.fillStyle = '#fff';
+        context.fillRect(px + 8, py, 4, 4);
       }
     });
     const dsp = state.dsp;
     const pic = state.pic;
     const kb = state.keyboard;
     const lines = [
-      `video    mode ${state.mode}  cursor row ${state.cursor.row} col ${state.cursor.col}  colour ${state.text_colour}`,
-      `clock    ${state.ticks} ticks since midnight (${state.time_of_day})`,
-      dsp
-        ? `DSP      ${hex(dsp.port, 3)}h dma ${dsp.dma} irq ${dsp.irq}  ${dsp.activity}  speaker ${dsp.speaker ? 'on' : 'off'}`
-          + `  time constant ${dsp.time_constant} (${dsp.rate_hz} Hz)  ${dsp.bytes_left} bytes left`
-          + `${dsp.interrupt_pending ? '  interrupt pending' : ''}`
-        : 'DSP      no card',
-      `8259     mask ${bits(pic.mask)}  request ${bits(pic.request)}  in service ${bits(pic.in_service)}`,
-      'DMA ch page address count  base/count  mode mask tc',
+      `video    mode ${state.mode}, cursor row ${state.cursor.row} col ${state.cursor.col}, colour ${state.text_colour}`,
+      `clock    ${state.ticks} ticks since midnight, ${state.time_of_day}`,
+      ...(dsp
+        ? [`DSP      ${hex(dsp.port, 3)}h dma ${dsp.dma} irq ${dsp.irq}, ${dsp.activity}, speaker ${dsp.speaker ? 'on' : 'off'}`,
+          `         time constant ${dsp.time_constant} (${dsp.rate_hz} Hz), ${dsp.bytes_left} bytes left`
+          + `${dsp.interrupt_pending ? ', interrupt' : ''}`]
+        : ['DSP      no card']),
+      `8259     mask ${bits(pic.mask)} request ${bits(pic.request)} in service ${bits(pic.in_service)}`,
+      'DMA ch page address count base/count mode mask tc',
       ...state.dma.map((c) => `     ${c.channel}   ${hex(c.page)}  ${hex(c.address, 4)}  ${hex(c.count, 4)}  `
-        + `${hex(c.base_address, 4)}/${hex(c.base_count, 4)}  ${hex(c.mode)}   ${c.masked ? 'yes' : 'no '}  ${c.terminal_count ? 'yes' : 'no'}`),
+        + `${hex(c.base_address, 4)}/${hex(c.base_count, 4)} ${hex(c.mode)}   ${c.masked ? 'yes' : 'no '}  ${c.terminal_count ? 'yes' : 'no'}`),
       `keyboard ${kb.keys} of 15 keys, head ${kb.head} tail ${kb.tail}`,
-      `  ${kb.slots.map(([character, scan], i) => `${i === kb.head ? '>' : ' '}${hex(character)}${hex(scan)}`).join('')}`,
+      ...[0, 8].map((from) => `  ${kb.slots.slice(from, from + 8).map(([character, scan], i) =>
+        `${from + i === kb.head ? '>' : ' '}${hex(character)}${hex(scan)}`).join('')}`),
     ];
     machineText.textContent = lines.join('\n');
     accessesText.textContent = ['last port accesses', ...state.last_accesses.slice().reverse().map((a) =>
