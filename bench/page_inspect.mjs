@@ -33,7 +33,7 @@ async function pacedRun(browser, server, cdp, query) {
   await page.evaluate(() => {
     window.longTasks = [];
     new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+      for (const entry of list.getEntries()) window.longTasks.push([entry.duration, entry.startTime]);
     }).observe({ entryTypes: ['longtask'] });
   });
   const before = await tabSeconds(cdp);
@@ -44,9 +44,12 @@ async function pacedRun(browser, server, cdp, query) {
   await waitForEnd(page);
   const seconds = (performance.now() - started) / 1000;
   const tab = (100 * (await tabSeconds(cdp) - before)) / seconds;
-  const longTasks = await page.evaluate(() => window.longTasks);
+  const { longTasks, clicked } = await page.evaluate(() => ({
+    longTasks: window.longTasks, clicked: window.morvo.timing.started,
+  }));
   await page.close();
-  return { tab, longTasks: longTasks.length, longest: longTasks.length ? Math.max(...longTasks) : 0 };
+  const longest = longTasks.reduce((most, task) => (task[0] > most[0] ? task : most), [0, clicked]);
+  return { tab, longTasks: longTasks.length, longest: longest[0], at: (longest[1] - clicked) / 1000 };
 }
 
 const server = await serveSite();
@@ -57,7 +60,8 @@ for (const [label, query] of [['panel closed', '?start-time=10:00:00'], ['panel 
   const runs = [];
   for (let i = 0; i < kRuns; ++i) runs.push(await pacedRun(browser, server, cdp, query));
   console.log(`${label.padEnd(13)} tab ${median(runs.map((r) => r.tab)).toFixed(1)} % of a core, ` +
-    `${median(runs.map((r) => r.longTasks))} long tasks, longest ${median(runs.map((r) => r.longest)).toFixed(0)} ms`);
+    `${median(runs.map((r) => r.longTasks))} long tasks, longest ${median(runs.map((r) => r.longest)).toFixed(0)} ms ` +
+    `(each run's longest: ${runs.map((r) => `${r.longest.toFixed(0)} ms at ${r.at.toFixed(1)} s`).join(', ')})`);
 }
 console.log(`load average ${load.toFixed(1)} at the start, ${loadavg()[0].toFixed(1)} at the end, ${kRuns} runs each`);
 await browser.close();

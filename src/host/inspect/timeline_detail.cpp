@@ -2,76 +2,75 @@
 
 #include <algorithm>
 
-#include "host/inspect/json_text.hpp"
+#include "host/inspect/json_out.hpp"
 #include "host/inspect/timeline_json.hpp"
 
 namespace morvo::host {
 
 namespace {
 
-using std::to_string;
-
-// The items of `items` from `from` on, each as `item` writes it.
+// The items of `items` from `from` on, as the array `name`, each as `item`
+// writes it.
 template <class Item, class Write>
-std::string list(const std::vector<Item>& items, std::size_t from, Write item) {
-  std::string json = "[";
+void listJson(JsonOut& out, const char* name, const std::vector<Item>& items, std::size_t from,
+              Write item) {
+  out.open('[', name);
   for (std::size_t i = std::min(from, items.size()); i < items.size(); ++i) {
-    if (json.size() > 1) json += ',';
-    json += item(items[i]);
+    out.open('[');
+    item(items[i]);
+    out.close(']');
   }
-  return json + "]";
+  out.close(']');
 }
 
-std::string soundJson(const SoundEnvelope* sound, std::size_t from) {
-  std::string json = "{\"bucket\":" + to_string(SoundEnvelope::kBucket) + ",\"stretches\":";
-  if (!sound) return json + "[],\"pairs\":[]}";
-  json += list(sound->stretches(), 0, [](const SoundEnvelope::Stretch& s) {
-    return "[" + jsonSeconds(s.start) + "," + to_string(s.rate_hz) + "," + to_string(s.first_pair) +
-           "," + to_string(s.frames) + "]";
-  });
-  json += ",\"pairs\":[";
-  const std::vector<uint8_t>& pairs = sound->pairs();
-  for (std::size_t i = std::min(from * 2, pairs.size()); i < pairs.size(); ++i) {
-    if (json.back() != '[') json += ',';
-    json += to_string(pairs[i]);
+void soundJson(JsonOut& out, const SoundEnvelope* sound, std::size_t from) {
+  out.open('{', "sound").name("bucket").number(SoundEnvelope::kBucket).open('[', "stretches");
+  if (sound) {
+    for (const SoundEnvelope::Stretch& s : sound->stretches()) {
+      out.open('[').seconds(s.start).number(s.rate_hz).number(s.first_pair).number(s.frames);
+      out.close(']');
+    }
   }
-  return json + "]}";
+  out.close(']').open('[', "pairs");
+  if (sound) {
+    const std::vector<uint8_t>& pairs = sound->pairs();
+    for (std::size_t i = std::min(from * 2, pairs.size()); i < pairs.size(); ++i) {
+      out.number(pairs[i]);
+    }
+  }
+  out.close(']').close('}');
 }
 
 }  // namespace
 
 std::string timelineDetailJson(int run, const Timeline& timeline, const DetailFrom& from,
                                const std::vector<machine::KeySchedule::Entry>& typed,
-                               const SoundEnvelope* sound) {
-  std::string json = "{\"run\":" + to_string(run) + ",\"outline\":" + timelineJson(timeline) +
-                     ",\"last_t\":" + jsonSeconds(timeline.last_t);
-  json += ",\"prints\":" + list(timeline.prints, from.prints, [](const Timeline::Print& p) {
-            return "[" + jsonSeconds(p.t) + "," + to_string(p.row) + "," + to_string(p.col) + "," +
-                   to_string(p.colour) + "," + jsonString(p.text) + "]";
-          });
-  json += ",\"sound_blocks\":" +
-          list(timeline.sound_blocks, from.sound_blocks, [](const SoundTransfers::Block& b) {
-            return "[" + jsonSeconds(b.t) + "," + to_string(b.channel) + "," +
-                   to_string(b.address) + "," + to_string(b.length) + "," +
-                   to_string(b.dsp_length) + "," + to_string(b.rate_hz) + "," +
-                   (b.stereo ? "true" : "false") + "]";
-          });
-  json += ",\"melt_blocks\":" +
-          list(timeline.melt_blocks, from.melt_blocks, [](const Timeline::MeltBlock& b) {
-            return "[" + jsonSeconds(b.t) + "," + to_string(b.step) + "," + to_string(b.x) + "," +
-                   to_string(b.y) + "]";
-          });
-  json += ",\"keys\":" + list(timeline.keys, from.keys, [](const Timeline::KeyTaken& k) {
-            std::string codes;
-            for (const uint8_t code : k.codes)
-              codes += (codes.empty() ? "" : ",") + to_string(code);
-            return "[" + jsonSeconds(k.t) + ",[" + codes + "]]";
-          });
-  json += ",\"typed\":" + list(typed, 0, [](const machine::KeySchedule::Entry& e) {
-            return "[" + jsonSeconds(e.at) + "," + to_string(e.key.character) + "," +
-                   to_string(e.key.scan_code) + "]";
-          });
-  return json + ",\"sound\":" + soundJson(sound, from.sound_pairs) + "}";
+                               const SoundEnvelope* envelope) {
+  JsonOut out;
+  out.open('{').name("run").integer(run).name("outline").json(timelineJson(timeline));
+  out.name("last_t").seconds(timeline.last_t);
+  listJson(out, "prints", timeline.prints, from.prints, [&](const Timeline::Print& p) {
+    out.seconds(p.t).integer(p.row).integer(p.col).integer(p.colour).string(p.text);
+  });
+  listJson(out, "sound_blocks", timeline.sound_blocks, from.sound_blocks,
+           [&](const SoundTransfers::Block& b) {
+             out.seconds(b.t).integer(b.channel).number(b.address).number(b.length);
+             out.number(b.dsp_length).number(b.rate_hz).boolean(b.stereo);
+           });
+  listJson(out, "melt_blocks", timeline.melt_blocks, from.melt_blocks,
+           [&](const Timeline::MeltBlock& b) {
+             out.seconds(b.t).integer(b.step).integer(b.x).integer(b.y);
+           });
+  listJson(out, "keys", timeline.keys, from.keys, [&](const Timeline::KeyTaken& k) {
+    out.seconds(k.t).open('[');
+    for (const uint8_t code : k.codes) out.number(code);
+    out.close(']');
+  });
+  listJson(out, "typed", typed, 0, [&](const machine::KeySchedule::Entry& e) {
+    out.seconds(e.at).number(e.key.character).number(e.key.scan_code);
+  });
+  soundJson(out, envelope, from.sound_pairs);
+  return out.close('}').take();
 }
 
 }  // namespace morvo::host

@@ -37,7 +37,8 @@ window.morvoInspector = (api) => {
 #timeline canvas{position:absolute;inset:0;width:100%;height:100%}
 #machine{display:flex;gap:12px;min-height:0;flex:1}
 #machine canvas{flex:none;align-self:flex-start;image-rendering:pixelated;border:1px solid #333}
-#melt-map{width:240px;height:150px}
+#melt-box{position:relative;flex:none;width:240px;height:150px}
+#melt-box canvas{position:absolute;inset:0;width:100%;height:100%}
 #palette{width:192px;height:192px}
 #machine pre{margin:0;overflow:hidden;min-width:0}
 #machine-text{flex:none}
@@ -50,7 +51,7 @@ window.morvoInspector = (api) => {
 <button id="panel-back" type="button" hidden>back to the run</button>
 <span id="panel-status"></span></div>
 <div id="timeline" title="click or drag to seek"><canvas id="timeline-base"></canvas><canvas id="timeline-head"></canvas></div>
-<div id="machine"><canvas id="melt-map" width="160" height="100" title="the melt's blocks up to the play head"></canvas>
+<div id="machine"><div id="melt-box" title="the melt's blocks up to the play head"><canvas id="melt-map" width="160" height="100"></canvas><canvas id="melt-recent" width="160" height="100"></canvas></div>
 <canvas id="palette" width="192" height="192" title="the DAC's 256 entries, 16 a row; a white corner: written since the last look"></canvas>
 <pre id="machine-text"></pre><pre id="accesses"></pre></div>`;
   const $ = (id) => document.getElementById(id);
@@ -61,6 +62,7 @@ window.morvoInspector = (api) => {
   const base = $('timeline-base');
   const head = $('timeline-head');
   const meltMap = $('melt-map');
+  const meltRecent = $('melt-recent');
   const palette = $('palette');
   const machineText = $('machine-text');
   const accessesText = $('accesses');
@@ -71,11 +73,13 @@ window.morvoInspector = (api) => {
   let fileName = '';
   let data = emptyData();
   let lastDetail = 0;
+  let fetchedAt = '';
   let lastState = 0;
   let lookedAt = null;
   let baseDrawn = '';
   let headDrawn = '';
   let meltDrawn = -1;
+  let meltOf = '';
   // Where the play head of a trace file stands: nothing runs there.
   let fileCursor = 0;
   let frame = 0;
@@ -290,21 +294,28 @@ window.morvoInspector = (api) => {
       else high = mid;
     }
     if (shown === meltDrawn) return;
+    // Every block moved so far as a dot at its middle, added as the play
+    // head passes it; drawn afresh only when it goes back.
+    const dots = meltMap.getContext('2d');
+    let from = meltDrawn;
+    if (shown < meltDrawn || meltDrawn < 0) {
+      dots.fillStyle = '#000';
+      dots.fillRect(0, 0, 160, 100);
+      from = 0;
+    }
     meltDrawn = shown;
-    const context = meltMap.getContext('2d');
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, 160, 100);
-    // Every block moved so far as a dot at its middle, the last few as the
-    // squares they moved, the newest brightest.
-    context.fillStyle = 'rgba(255,110,80,0.6)';
-    for (let i = 0; i < shown; ++i) context.fillRect(blocks[i][2] / 2 + 12, (blocks[i][3] + 1) / 2 + 12, 1, 1);
+    dots.fillStyle = 'rgba(255,110,80,0.6)';
+    for (let i = from; i < shown; ++i) dots.fillRect(blocks[i][2] / 2 + 12, (blocks[i][3] + 1) / 2 + 12, 1, 1);
+    // The last few as the squares they moved, the newest brightest.
+    const recent = meltRecent.getContext('2d');
+    recent.clearRect(0, 0, 160, 100);
     for (let i = Math.max(0, shown - kRecentBlocks); i < shown; ++i) {
-      context.strokeStyle = `rgba(255,255,255,${(i - shown + kRecentBlocks + 1) / kRecentBlocks})`;
-      context.strokeRect(blocks[i][2] / 2 + 0.5, (blocks[i][3] + 1) / 2 + 0.5, 23, 23);
+      recent.strokeStyle = `rgba(255,255,255,${(i - shown + kRecentBlocks + 1) / kRecentBlocks})`;
+      recent.strokeRect(blocks[i][2] / 2 + 0.5, (blocks[i][3] + 1) / 2 + 0.5, 23, 23);
     }
     if (shown > 0) {
-      context.fillStyle = '#ccc';
-      context.fillText(`block ${blocks[shown - 1][1]}`, 2, 10);
+      recent.fillStyle = '#ccc';
+      recent.fillText(`block ${blocks[shown - 1][1]}`, 2, 10);
     }
   }
 
@@ -371,6 +382,11 @@ window.morvoInspector = (api) => {
       baseDrawn = key;
       drawBase();
       showStatus();
+    }
+    // Another run's blocks, or another file's, are drawn from the first.
+    const blocksOf = `${file},${data.run}`;
+    if (force || blocksOf !== meltOf) {
+      meltOf = blocksOf;
       meltDrawn = -1;
     }
     drawHead();
@@ -384,8 +400,11 @@ window.morvoInspector = (api) => {
     if (box.hidden) return;
     const clock = performance.now();
     const running = api.phase() === 'running';
-    if (!file && (clock - lastDetail > kDetailEvery_ms || !running || data.run === null)) {
+    // A run that stands still changes only when its time does.
+    const moment = `${api.phase()},${api.time()}`;
+    if (!file && (running ? clock - lastDetail > kDetailEvery_ms : moment !== fetchedAt)) {
       lastDetail = clock;
+      fetchedAt = moment;
       fetchDetail();
     }
     if (!file && api.module() && (clock - lastState > kStateEvery_ms || !running)) {
@@ -425,6 +444,7 @@ window.morvoInspector = (api) => {
 
   function showRun() {
     file = 0;
+    fetchedAt = '';
     api.showTrace(false);
     data = emptyData();
     sourceText.textContent = 'this run';
