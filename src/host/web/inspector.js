@@ -12,7 +12,7 @@ window.morvoInspector = (api) => {
   const kUsualLength_s = 32;
   const kTick_s = 65536 / 1193182;
   // How often a running run's new events and state are fetched.
-  const kDetailEvery_ms = 250;
+  const kDetailEvery_ms = 500;
   const kStateEvery_ms = 200;
   const kLargestTrace = 4 << 20;
   const kLabelWidth = 64;
@@ -35,6 +35,7 @@ window.morvoInspector = (api) => {
 #timeline{position:relative;height:${kLanes.reduce((sum, [, h]) => sum + h, 14)}px;flex:none;
   cursor:pointer;touch-action:none}
 #timeline canvas{position:absolute;inset:0;width:100%;height:100%}
+#timeline-head{position:absolute;left:-1px;top:0;bottom:0;width:2px;background:#ddd;will-change:transform}
 #machine{display:flex;gap:12px;min-height:0;flex:1}
 #machine canvas{flex:none;align-self:flex-start;image-rendering:pixelated;border:1px solid #333}
 #melt-box{position:relative;flex:none;width:240px;height:150px}
@@ -50,7 +51,7 @@ window.morvoInspector = (api) => {
   box.innerHTML = `<div id="panel-head"><span id="panel-source">this run</span>
 <button id="panel-back" type="button" hidden>back to the run</button>
 <span id="panel-status"></span></div>
-<div id="timeline" title="click or drag to seek"><canvas id="timeline-base"></canvas><canvas id="timeline-head"></canvas></div>
+<div id="timeline" title="click or drag to seek"><canvas id="timeline-base"></canvas><div id="timeline-head"></div></div>
 <div id="machine"><div id="melt-box" title="the melt's blocks up to the play head"><canvas id="melt-map" width="160" height="100"></canvas><canvas id="melt-recent" width="160" height="100"></canvas></div>
 <canvas id="palette" width="192" height="192" title="the DAC's 256 entries, 16 a row; a white corner: written since the last look"></canvas>
 <pre id="machine-text"></pre><pre id="accesses"></pre></div>`;
@@ -77,7 +78,8 @@ window.morvoInspector = (api) => {
   let lastState = 0;
   let lookedAt = null;
   let baseDrawn = '';
-  let headDrawn = '';
+  let headDrawn = -1;
+  let paletteDrawn = '';
   let meltDrawn = -1;
   let meltOf = '';
   // Where the play head of a trace file stands: nothing runs there.
@@ -271,15 +273,14 @@ window.morvoInspector = (api) => {
     }
   }
 
+  // The play head moves by the pixel, as a layer of its own: the timeline
+  // under it is not drawn again.
   function drawHead() {
-    const { context, width, height } = sized(head);
-    const x = kLabelWidth + (Math.min(now(), length()) / length()) * (width - kLabelWidth);
-    const key = `${Math.round(x)},${width},${height}`;
-    if (key === headDrawn) return;
-    headDrawn = key;
-    context.clearRect(0, 0, width, height);
-    context.fillStyle = '#ddd';
-    context.fillRect(Math.round(x) - 1, 0, 2, height);
+    const width = timelineBox.clientWidth;
+    const x = Math.round(kLabelWidth + (Math.min(now(), length()) / length()) * (width - kLabelWidth));
+    if (x === headDrawn) return;
+    headDrawn = x;
+    head.style.transform = `translateX(${x}px)`;
   }
 
   // The melt's blocks up to the play head, on the screen at half size.
@@ -321,9 +322,22 @@ window.morvoInspector = (api) => {
 
   const hex = (value, digits = 2) => value.toString(16).toUpperCase().padStart(digits, '0');
   const bits = (value) => value.toString(2).padStart(8, '0');
-  const pad = (value, width) => String(value).padStart(width);
+
+  // Text that is the same as shown stays as it is.
+  function show(element, text) {
+    if (element.textContent !== text) element.textContent = text;
+  }
 
   function drawState(state) {
+    const shown = `${state.palette}/${state.palette_marked}`;
+    if (shown !== paletteDrawn) {
+      paletteDrawn = shown;
+      drawPalette(state);
+    }
+    showMachine(state);
+  }
+
+  function drawPalette(state) {
     const context = palette.getContext('2d');
     const marked = new Set(state.palette_marked);
     state.palette.forEach(([r, g, b], i) => {
@@ -336,6 +350,9 @@ window.morvoInspector = (api) => {
         context.fillRect(px + 8, py, 4, 4);
       }
     });
+  }
+
+  function showMachine(state) {
     const dsp = state.dsp;
     const pic = state.pic;
     const kb = state.keyboard;
@@ -355,10 +372,10 @@ window.morvoInspector = (api) => {
       ...[0, 8].map((from) => `  ${kb.slots.slice(from, from + 8).map(([character, scan], i) =>
         `${from + i === kb.head ? '>' : ' '}${hex(character)}${hex(scan)}`).join('')}`),
     ];
-    machineText.textContent = lines.join('\n');
-    accessesText.textContent = ['last port accesses', ...state.last_accesses.slice().reverse().map((a) =>
+    show(machineText, lines.join('\n'));
+    show(accessesText, ['last port accesses', ...state.last_accesses.slice().reverse().map((a) =>
       `${a.t.toFixed(6).padStart(11)} ${a.dir.padEnd(3)} ${hex(a.port, 3)}h ${hex(a.value)}h${a.count > 1 ? ` x${a.count}` : ''}`)]
-      .join('\n');
+      .join('\n'));
   }
 
   function showStatus() {
@@ -372,7 +389,7 @@ window.morvoInspector = (api) => {
     if (outline.end) parts.push(`ended at ${outline.end.t.toFixed(3)} s: ${outline.end.reason}`);
     if (outline.message) parts.push(`"${outline.message}"`);
     statusText.className = '';
-    statusText.textContent = parts.join(', ');
+    show(statusText, parts.join(', '));
   }
 
   function redraw(force) {

@@ -56,12 +56,13 @@ std::vector<machine::KeySchedule::Entry> typedKeys(const Session& session) {
 
 }  // namespace
 
-void inspectRun(Session& session) {
+void inspectRun(Session* session) {
   Inspector& in = theInspector();
   in.view.reset();
-  in.session = &session;
-  session.addTraceReader(in.view);
-  session.setSinks(&in.view);
+  in.session = session;
+  if (!session) return;
+  session->addTraceReader(in.view);
+  session->setSinks(&in.view);
 }
 
 }  // namespace morvo::host

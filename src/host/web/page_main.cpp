@@ -99,12 +99,13 @@ int startRun() {
   SessionSettings settings =
       sessionSettings(*options, machineConfig(*options, no_environment, p.files), p.replay);
   p.host = std::make_unique<PageHost>(std::move(settings), !options->headless, options->trace_file);
+  inspectRun(&p.host->session());
   if (!p.host->ready()) {
+    inspectRun(nullptr);
     p.host.reset();
     showOnStage("morvo: trace: cannot write the page's trace");
     return kUsageExitCode;
   }
-  inspectRun(p.host->session());
   platform::setMessageSink(showOnStage);
   if (options->seek_ns > 0) {
     std::string refusal;
