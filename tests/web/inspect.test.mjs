@@ -268,3 +268,23 @@ test('the panel\'s script is fetched on the first opening only, by the i key out
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('a click on the panel\'s timeline seeks the run there, back or forward', async () => {
+  const page = await openStage('?inspect&start-time=10:00:00');
+  await page.click('#stage');
+  await page.evaluate(() => window.morvo.pause());
+  await page.waitForSelector('#timeline');
+  const box = await page.locator('#timeline').boundingBox();
+  // The timeline's times start after its lanes' names (64 pixels) and, for
+  // a run shorter than that, span 32 s.
+  const at = (seconds) => box.x + 64 + (seconds / 32) * (box.width - 64);
+  for (const target of [12, 5]) {
+    await page.mouse.click(at(target), box.y + box.height / 2);
+    await page.waitForFunction((t) => Math.abs(window.morvo.state().time - t) < 0.05, target);
+  }
+  const state = await page.evaluate(() => window.morvo.state());
+  assert.equal(state.paused, true);
+  assert.equal(state.stage, 'text');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
