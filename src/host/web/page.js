@@ -305,14 +305,20 @@
   async function showPanel(open) {
     panelBox.hidden = !open;
     inspectButton.setAttribute('aria-pressed', String(open));
-    if (open) (await panel()).opened();
+    if (open) {
+      await panel().then((shown) => shown.opened(), (error) => {
+        morvo.messages.push(`morvo: ${error.message}`);
+        noticeDetail.textContent = `morvo: ${error.message}`;
+      });
+    }
   }
 
   // A trace written by --trace, shown in the panel and never run.
   async function openTrace(name, bytes, failure = null) {
     morvo.traceFile = null;
     await showPanel(true);
-    morvo.traceFile = { name, error: (await panel()).openTrace(name, bytes, failure) };
+    const shown = await panel().catch(() => null);
+    morvo.traceFile = { name, error: shown ? shown.openTrace(name, bytes, failure) : 'morvo: inspector.js did not load' };
   }
 
   function keystroke(event) {
