@@ -17,7 +17,8 @@ set(web_dir ${CMAKE_SOURCE_DIR}/src/host/web)
 
 file(GLOB page_sources CONFIGURE_DEPENDS ${web_dir}/page_*.cpp)
 add_executable(morvo_page ${page_sources})
-target_link_libraries(morvo_page PRIVATE morvo_host_web_mapping morvo_host morvo_warnings)
+target_link_libraries(morvo_page PRIVATE morvo_host_web_mapping morvo_host morvo_host_inspect
+                      morvo_warnings)
 set_target_properties(morvo_page PROPERTIES OUTPUT_NAME morvo SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${MORVO_SITE_DIR})
 # The presentation runs on a fiber of its own (program_stack_fiber.cpp):
@@ -47,7 +48,7 @@ target_link_options(morvo_page PRIVATE
   -sSUPPORT_ERRNO=0
   -sWASM_BIGINT
   -sBINARYEN_EXTRA_PASSES=-Oz
-  "-sEXPORTED_FUNCTIONS=_malloc,_free,_morvo_page_check,_morvo_page_put_file,_morvo_page_set_replay,_morvo_page_start,_morvo_page_advance,_morvo_page_step,_morvo_page_pause,_morvo_page_seek,_morvo_page_refusal,_morvo_page_refused_code,_morvo_page_type,_morvo_page_show,_morvo_page_time,_morvo_page_stage,_morvo_page_ended,_morvo_page_finish,_morvo_page_run_file,_morvo_page_keystroke,_morvo_page_check_file,_morvo_page_accepted"
+  "-sEXPORTED_FUNCTIONS=_malloc,_free,_morvo_page_check,_morvo_page_put_file,_morvo_page_set_replay,_morvo_page_start,_morvo_page_advance,_morvo_page_step,_morvo_page_pause,_morvo_page_seek,_morvo_page_refusal,_morvo_page_refused_code,_morvo_page_type,_morvo_page_show,_morvo_page_time,_morvo_page_stage,_morvo_page_ended,_morvo_page_finish,_morvo_page_run_file,_morvo_page_keystroke,_morvo_page_check_file,_morvo_page_accepted,_morvo_page_inspect,_morvo_page_timeline,_morvo_page_timeline_detail,_morvo_page_open_trace"
   "-sEXPORTED_RUNTIME_METHODS=[]")
 set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/page_files.js)
 if(MORVO_PAGE_STACKS)
@@ -58,6 +59,11 @@ if(MORVO_PAGE_STACKS)
 elseif(MORVO_PAGE_ASYNCIFY_ONLY)
   target_link_options(morvo_page PRIVATE -sASYNCIFY_ONLY=@${web_dir}/asyncify_only.txt)
   set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/asyncify_only.txt)
+else()
+  # The panel's functions (asyncify_remove.txt) only look at the run between
+  # its steps and are never on a stack at a switch: they are left as they are.
+  target_link_options(morvo_page PRIVATE -sASYNCIFY_REMOVE=@${web_dir}/asyncify_remove.txt)
+  set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/asyncify_remove.txt)
 endif()
 if(MORVO_PAGE_CHECKED)
   target_link_options(morvo_page PRIVATE -sASSERTIONS=1)
@@ -100,7 +106,7 @@ add_custom_command(TARGET morvo_page POST_BUILD
 add_custom_command(TARGET morvo_convert POST_BUILD
   COMMAND ${minify} ${MORVO_SITE_DIR}/convert.js ${MORVO_SITE_DIR}/convert.js)
 set(site_files)
-foreach(file page.js page_convert.js page.css index.html)
+foreach(file page.js page_convert.js page.css index.html inspector.js)
   list(APPEND site_files ${MORVO_SITE_DIR}/${file})
   add_custom_command(OUTPUT ${MORVO_SITE_DIR}/${file}
     COMMAND ${minify} ${web_dir}/${file} ${MORVO_SITE_DIR}/${file}

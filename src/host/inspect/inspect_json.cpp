@@ -2,21 +2,13 @@
 
 #include <cstdio>
 
-#include "host/inspect/json_text.hpp"
+#include "host/inspect/json_out.hpp"
 
 namespace morvo::host {
 
 namespace {
 
 using machine::Machine;
-
-const char* boolean(bool value) {
-  return value ? "true" : "false";
-}
-
-std::string number(uint64_t value) {
-  return std::to_string(value);
-}
 
 const char* activityName(machine::SoundBlaster::Activity activity) {
   using Activity = machine::SoundBlaster::Activity;
@@ -35,101 +27,104 @@ const char* activityName(machine::SoundBlaster::Activity activity) {
   return "idle";
 }
 
-std::string videoJson(const machine::Vga::State& vga) {
+void videoJson(JsonOut& out, const machine::Vga::State& vga) {
   char mode[8];
   std::snprintf(mode, sizeof mode, "%02Xh", static_cast<unsigned>(vga.mode));
-  std::string json = "\"mode\":\"" + std::string(mode) +
-                     "\",\"cursor\":{\"row\":" + std::to_string(vga.cursor_row) +
-                     ",\"col\":" + std::to_string(vga.cursor_column) +
-                     "},\"text_colour\":" + std::to_string(vga.text_colour) + ",\"palette\":[";
-  for (std::size_t i = 0; i < vga.dac.size(); ++i) {
-    const machine::Rgb6& c = vga.dac[i];
-    if (i > 0) json += ',';
-    json += "[" + number(c.r) + "," + number(c.g) + "," + number(c.b) + "]";
+  out.name("mode").string(mode);
+  out.open('{', "cursor").name("row").integer(vga.cursor_row);
+  out.name("col").integer(vga.cursor_column).close('}');
+  out.name("text_colour").integer(vga.text_colour);
+  out.open('[', "palette");
+  for (const machine::Rgb6& c : vga.dac) {
+    out.open('[').number(c.r).number(c.g).number(c.b).close(']');
   }
-  json += "],\"palette_written\":[";
-  bool first = true;
+  out.close(']').open('[', "palette_written");
   for (std::size_t i = 0; i < vga.written.size(); ++i) {
-    if (!vga.written[i]) continue;
-    if (!first) json += ',';
-    first = false;
-    json += number(i);
+    if (vga.written[i]) out.number(i);
   }
-  return json + "]";
+  out.close(']');
 }
 
-std::string dmaJson(const machine::Dma8237::State& dma) {
-  std::string json = "\"dma\":[";
-  for (std::size_t i = 0; i < dma.channels.size(); ++i) {
-    const machine::Dma8237::ChannelState& ch = dma.channels[i];
-    if (i > 0) json += ',';
-    json += "{\"channel\":" + number(i) + ",\"page\":" + number(ch.page) +
-            ",\"address\":" + number(ch.address) + ",\"count\":" + number(ch.count) +
-            ",\"base_address\":" + number(ch.base_address) +
-            ",\"base_count\":" + number(ch.base_count) + ",\"mode\":" + number(ch.mode) +
-            ",\"masked\":" + boolean(ch.masked) +
-            ",\"terminal_count\":" + boolean(ch.terminal_count) +
-            ",\"enabled\":" + boolean(ch.enabled) + "}";
+void dmaJson(JsonOut& out, const machine::Dma8237::State& state) {
+  out.open('[', "dma");
+  for (std::size_t i = 0; i < state.channels.size(); ++i) {
+    const machine::Dma8237::ChannelState& ch = state.channels[i];
+    out.open('{').name("channel").number(i).name("page").number(ch.page);
+    out.name("address").number(ch.address).name("count").number(ch.count);
+    out.name("base_address").number(ch.base_address).name("base_count").number(ch.base_count);
+    out.name("mode").number(ch.mode).name("masked").boolean(ch.masked);
+    out.name("terminal_count").boolean(ch.terminal_count).name("enabled").boolean(ch.enabled);
+    out.close('}');
   }
-  return json + "]";
+  out.close(']');
 }
 
-std::string dspJson(const machine::SoundBlaster* card) {
-  if (!card) return "\"dsp\":null";
+void dspJson(JsonOut& out, const machine::SoundBlaster* card) {
+  if (!card) {
+    out.name("dsp").null();
+    return;
+  }
   const machine::SoundBlaster::State dsp = card->state();
-  return "\"dsp\":{\"port\":" + number(dsp.wiring.base_port) +
-         ",\"dma\":" + std::to_string(dsp.wiring.dma_channel) +
-         ",\"irq\":" + std::to_string(dsp.wiring.irq) + ",\"activity\":\"" +
-         activityName(dsp.activity) + "\",\"speaker\":" + boolean(dsp.speaker_on) +
-         ",\"time_constant\":" + number(dsp.time_constant) + ",\"rate_hz\":" + number(dsp.rate_hz) +
-         ",\"bytes_left\":" + number(dsp.bytes_left) + ",\"stereo\":" + boolean(dsp.stereo) +
-         ",\"master_volume\":" + number(dsp.master_volume) +
-         ",\"interrupt_pending\":" + boolean(dsp.interrupt_pending) + "}";
+  out.open('{', "dsp").name("port").number(dsp.wiring.base_port);
+  out.name("dma").integer(dsp.wiring.dma_channel).name("irq").integer(dsp.wiring.irq);
+  out.name("activity").string(activityName(dsp.activity)).name("speaker").boolean(dsp.speaker_on);
+  out.name("time_constant").number(dsp.time_constant).name("rate_hz").number(dsp.rate_hz);
+  out.name("bytes_left").number(dsp.bytes_left).name("stereo").boolean(dsp.stereo);
+  out.name("master_volume").number(dsp.master_volume);
+  out.name("interrupt_pending").boolean(dsp.interrupt_pending).close('}');
 }
 
-std::string picJson(const machine::Pic8259::State& pic) {
-  return "\"pic\":{\"mask\":" + number(pic.mask) + ",\"request\":" + number(pic.request) +
-         ",\"in_service\":" + number(pic.in_service) + "}";
+void picJson(JsonOut& out, const machine::Pic8259::State& pic) {
+  out.open('{', "pic").name("mask").number(pic.mask).name("request").number(pic.request);
+  out.name("in_service").number(pic.in_service).close('}');
 }
 
-std::string keyboardJson(const machine::KeyboardBuffer::State& keyboard) {
-  std::string json = "\"keyboard\":{\"slots\":[";
-  for (std::size_t i = 0; i < keyboard.slots.size(); ++i) {
-    if (i > 0) json += ',';
-    json +=
-        "[" + number(keyboard.slots[i].character) + "," + number(keyboard.slots[i].scan_code) + "]";
+void keyboardJson(JsonOut& out, const machine::KeyboardBuffer::State& keyboard) {
+  out.open('{', "keyboard").open('[', "slots");
+  for (const auto& slot : keyboard.slots) {
+    out.open('[').number(slot.character).number(slot.scan_code).close(']');
   }
-  return json + "],\"head\":" + number(keyboard.head) + ",\"tail\":" + number(keyboard.tail) +
-         ",\"keys\":" + number(keyboard.keys) + ",\"held_scan_code\":" +
-         (keyboard.held_scan_code ? number(*keyboard.held_scan_code) : "null") + "}";
+  out.close(']').name("head").number(keyboard.head).name("tail").number(keyboard.tail);
+  out.name("keys").number(keyboard.keys).name("held_scan_code");
+  if (keyboard.held_scan_code) {
+    out.number(*keyboard.held_scan_code);
+  } else {
+    out.null();
+  }
+  out.close('}');
 }
 
-std::string clockJson(const Machine& machine) {
+void clockJson(JsonOut& out, const Machine& machine) {
   const machine::DosClock::Tick tick = machine.clock().tickAt(machine.now());
   char time[24];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d.%02d", tick.time.hours, tick.time.minutes,
                 tick.time.seconds, tick.time.hundredths);
-  return "\"ticks\":" + number(tick.ticks) + ",\"time_of_day\":\"" + time + "\"";
+  out.name("ticks").number(tick.ticks).name("time_of_day").string(time);
 }
 
-std::string accessesJson(const machine::RecentPortAccesses& recent) {
-  std::string json = "\"last_accesses\":[";
+void accessesJson(JsonOut& out, const machine::RecentPortAccesses& recent) {
+  out.open('[', "last_accesses");
   for (const machine::RecentPortAccesses::Access& a : recent.accesses()) {
-    if (json.back() != '[') json += ',';
-    json += "{\"t\":" + jsonSeconds(a.t) + ",\"dir\":\"" + (a.out ? "out" : "in") +
-            "\",\"port\":" + number(a.port) + ",\"value\":" + number(a.value) +
-            ",\"count\":" + number(a.count) + "}";
+    out.open('{').name("t").seconds(a.t).name("dir").string(a.out ? "out" : "in");
+    out.name("port").number(a.port).name("value").number(a.value);
+    out.name("count").number(a.count).close('}');
   }
-  return json + "]";
+  out.close(']');
 }
 
 }  // namespace
 
 std::string inspectJson(const Machine& machine, const machine::RecentPortAccesses& recent) {
-  return "{\"t\":" + jsonSeconds(machine.now()) + "," + videoJson(machine.vga().state()) + "," +
-         dmaJson(machine.dma().state()) + "," + dspJson(machine.soundBlaster()) + "," +
-         picJson(machine.pic().state()) + "," + keyboardJson(machine.keyboard().state()) + "," +
-         clockJson(machine) + "," + accessesJson(recent) + "}";
+  JsonOut out;
+  out.open('{').name("t").seconds(machine.now());
+  videoJson(out, machine.vga().state());
+  dmaJson(out, machine.dma().state());
+  dspJson(out, machine.soundBlaster());
+  picJson(out, machine.pic().state());
+  keyboardJson(out, machine.keyboard().state());
+  clockJson(out, machine);
+  accessesJson(out, recent);
+  return out.close('}').take();
 }
 
 }  // namespace morvo::host

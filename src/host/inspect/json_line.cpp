@@ -11,13 +11,13 @@ class Scanner {
  public:
   explicit Scanner(std::string_view line) : line_(line) {}
 
-  bool object(std::vector<JsonField>& fields) {
+  bool object(std::vector<FlatJsonField>& fields) {
     skipSpace();
     if (!take('{')) return fail("expected an object");
     skipSpace();
     if (!take('}')) {
       for (;;) {
-        JsonField field;
+        FlatJsonField field;
         skipSpace();
         if (peek() != '"') return fail("expected a field name");
         if (!string(field.name)) return false;
@@ -63,27 +63,27 @@ class Scanner {
   }
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-  bool value(JsonValue& v) {
+  bool value(FlatJsonValue& v) {
     const char c = peek();
     if (c == '"') {
-      v.type = JsonValue::Type::string;
+      v.type = FlatJsonValue::Type::string;
       return string(v.text);
     }
     if (c == '-' || isDigit(c)) {
-      v.type = JsonValue::Type::number;
+      v.type = FlatJsonValue::Type::number;
       return number(v.text);
     }
     if (c == '[') {
-      v.type = JsonValue::Type::numbers;
+      v.type = FlatJsonValue::Type::numbers;
       return numbers(v.numbers);
     }
     if (takeWord("true") || takeWord("false")) {
-      v.type = JsonValue::Type::boolean;
+      v.type = FlatJsonValue::Type::boolean;
       v.boolean = c == 't';
       return true;
     }
     if (takeWord("null")) {
-      v.type = JsonValue::Type::null;
+      v.type = FlatJsonValue::Type::null;
       return true;
     }
     if (c == '{') return fail("a nested object");
@@ -213,7 +213,7 @@ class Scanner {
 
 }  // namespace
 
-bool readFlatObject(std::string_view line, std::vector<JsonField>& fields, std::string& error) {
+bool readFlatObject(std::string_view line, std::vector<FlatJsonField>& fields, std::string& error) {
   Scanner scanner(line);
   fields.clear();
   if (scanner.object(fields)) return true;

@@ -34,7 +34,7 @@ std::string shownName(const std::string& name) {
 // all its fields and the line is judged once at the end.
 class Fields {
  public:
-  Fields(std::vector<JsonField> fields, std::string_view kind)
+  Fields(std::vector<FlatJsonField> fields, std::string_view kind)
       : fields_(std::move(fields)), used_(fields_.size(), false), kind_(kind) {}
 
   const std::string& problem() const { return problem_; }
@@ -46,22 +46,22 @@ class Fields {
   }
 
   std::string text(const char* name) {
-    const JsonValue* v = take(name, JsonValue::Type::string, "a string");
+    const FlatJsonValue* v = take(name, FlatJsonValue::Type::string, "a string");
     return v ? v->text : std::string();
   }
   bool boolean(const char* name) {
-    const JsonValue* v = take(name, JsonValue::Type::boolean, "true or false");
+    const FlatJsonValue* v = take(name, FlatJsonValue::Type::boolean, "true or false");
     return v && v->boolean;
   }
   int integer(const char* name) {
-    const JsonValue* v = take(name, JsonValue::Type::number, "a number");
+    const FlatJsonValue* v = take(name, FlatJsonValue::Type::number, "a number");
     if (!v) return 0;
     const auto n = wholeNumber<int>(v->text);
     if (!n) fail(std::string(name) + " is not a whole number");
     return n.value_or(0);
   }
   uint64_t count(const char* name) {
-    const JsonValue* v = take(name, JsonValue::Type::number, "a number");
+    const FlatJsonValue* v = take(name, FlatJsonValue::Type::number, "a number");
     if (!v) return 0;
     const auto n = wholeNumber<uint64_t>(v->text);
     if (!n || *n == 0) fail(std::string(name) + " is not a count of 1 or more");
@@ -82,7 +82,7 @@ class Fields {
     return value;
   }
   std::vector<std::string> numbers(const char* name) {
-    const JsonValue* v = take(name, JsonValue::Type::numbers, "an array of numbers");
+    const FlatJsonValue* v = take(name, FlatJsonValue::Type::numbers, "an array of numbers");
     return v ? v->numbers : std::vector<std::string>();
   }
   void fail(std::string problem) {
@@ -107,7 +107,7 @@ class Fields {
     return digits;
   }
 
-  const JsonValue* take(const char* name, JsonValue::Type type, const char* what) {
+  const FlatJsonValue* take(const char* name, FlatJsonValue::Type type, const char* what) {
     if (!problem_.empty()) return nullptr;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
       if (fields_[i].name != name) continue;
@@ -120,7 +120,7 @@ class Fields {
     return nullptr;
   }
 
-  std::vector<JsonField> fields_;
+  std::vector<FlatJsonField> fields_;
   std::vector<bool> used_;
   std::string_view kind_;
   std::string problem_;
@@ -256,7 +256,7 @@ std::optional<Nanoseconds> timeOf(const std::string& literal) {
 
 // One line as an event; a problem goes to `problem`.
 std::optional<TraceEvent> readLine(std::string_view line, std::string& problem) {
-  std::vector<JsonField> fields;
+  std::vector<FlatJsonField> fields;
   if (!readFlatObject(line, fields, problem)) {
     problem = "not JSON: " + problem;
     return std::nullopt;
@@ -271,17 +271,17 @@ std::optional<TraceEvent> readLine(std::string_view line, std::string& problem) 
   }
   std::optional<Nanoseconds> t;
   std::optional<std::size_t> kind;
-  std::vector<JsonField> rest;
-  for (JsonField& field : fields) {
+  std::vector<FlatJsonField> rest;
+  for (FlatJsonField& field : fields) {
     if (field.name == "t") {
-      if (field.value.type == JsonValue::Type::number) t = timeOf(field.value.text);
+      if (field.value.type == FlatJsonValue::Type::number) t = timeOf(field.value.text);
       if (!t) {
         problem = "t is not a time in seconds";
         return std::nullopt;
       }
     } else if (field.name == "ev") {
       for (std::size_t k = 0; k < TraceEvent::kNames.size(); ++k) {
-        if (field.value.type == JsonValue::Type::string &&
+        if (field.value.type == FlatJsonValue::Type::string &&
             TraceEvent::kNames[k] == field.value.text) {
           kind = k;
         }

@@ -75,6 +75,12 @@ void Session::setTrace(machine::TraceSink* trace) {
   trace_ = trace;
   machine_->setTrace(trace);
   if (stages_) machine_->addTraceReader(*stages_);
+  for (machine::TraceSink* reader : readers_) machine_->addTraceReader(*reader);
+}
+
+void Session::addTraceReader(machine::TraceSink& reader) {
+  readers_.push_back(&reader);
+  machine_->addTraceReader(reader);
 }
 
 void Session::makeLive() {

@@ -87,6 +87,10 @@ class Session {
   machine::Machine& machine() { return *machine_; }
   const machine::Vga& vga() const;
   void setTrace(machine::TraceSink* trace);
+  // A reader of the run's events beside the trace (a view of the run): it
+  // reads every run from power-on, a seek back's run again too, so it sees
+  // a `start` first each time.
+  void addTraceReader(machine::TraceSink& reader);
   void setHooks(SessionHooks hooks) { hooks_ = std::move(hooks); }
   void setSinks(machine::Frontend* sinks);
   // A person watches and types: the session keeps the stage and the card's
@@ -158,6 +162,7 @@ class Session {
   std::unique_ptr<StageTracker> stages_;
   std::unique_ptr<ProgramStack> stack_;
   machine::TraceSink* trace_ = nullptr;
+  std::vector<machine::TraceSink*> readers_;
   machine::Frontend* sinks_ = nullptr;
   std::function<bool(std::string&)> rewind_;
   InputLog log_;

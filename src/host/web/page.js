@@ -51,8 +51,13 @@
   const chooseFiles = $('choose-files');
   const chooseButton = $('choose');
   const chooseLine = $('choose-line');
+  const inspectButton = $('inspect');
+  const panelBox = $('panel');
 
   const query = [...new URLSearchParams(location.search)];
+  // The panel's own parameters, which the module's options know nothing of.
+  const kPanelParameters = ['inspect', 'trace-file'];
+  const traceAddress = (query.find(([name]) => name === 'trace-file') || [])[1];
   const free = query.some(([name]) => name === 'free');
   const replayAddress = (query.find(([name]) => name === 'replay-file') || [])[1];
   const touch = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
@@ -97,6 +102,13 @@
     seek: (seconds) => seekTo(Number(seconds)),
     mute: (on) => setMuted(on !== false),
     state,
+    // The timeline shown (the run's, or the trace file's that was opened)
+    // and the emulated PC's state now, as the panel shows them.
+    timeline: () => moduleJson('morvo_page_timeline', traceShown ? 1 : 0),
+    inspect: () => moduleJson('morvo_page_inspect'),
+    // Once a trace file is opened: its name, and the line that says why it
+    // cannot be shown, or null.
+    traceFile: null,
   };
   window.morvo = morvo;
 
@@ -171,7 +183,7 @@
 
   // The module's side of the stage.
   const page = {
-    query,
+    query: query.filter(([name]) => !kPanelParameters.includes(name)),
     stageWidth: () => stageSize[0],
     stageHeight: () => stageSize[1],
     takeNeedsDrawing() {
@@ -272,6 +284,52 @@
     for (const at of copies) module._free(at);
     if (returns !== 'string') return result;
     return decoder.decode(module.HEAPU8.subarray(result, module.HEAPU8.indexOf(0, result)));
+  }
+
+  function moduleJson(name, ...values) {
+    return module ? JSON.parse(call(name, 'string', values.map(() => 'number'), values)) : null;
+  }
+
+  // The panel (inspector.js), fetched on its first opening.
+  let traceShown = false;
+  let panelLoad = null;
+  function panel() {
+    panelLoad = panelLoad || new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'inspector.js';
+      script.onload = () => resolve(window.morvoInspector({
+        box: panelBox,
+        module: () => module,
+        call,
+        time: emulatedTime,
+        phase: () => morvo.phase,
+        seek: seekSoon,
+        showTrace(shown) { traceShown = shown; },
+        tell(line) { if (morvo.phase !== 'running') noticeDetail.textContent = line; },
+      }));
+      script.onerror = () => reject(new Error('inspector.js did not load'));
+      document.head.append(script);
+    });
+    return panelLoad;
+  }
+
+  async function showPanel(open) {
+    panelBox.hidden = !open;
+    inspectButton.setAttribute('aria-pressed', String(open));
+    if (open) {
+      await panel().then((shown) => shown.opened(), (error) => {
+        morvo.messages.push(`morvo: ${error.message}`);
+        noticeDetail.textContent = `morvo: ${error.message}`;
+      });
+    }
+  }
+
+  // A trace written by --trace, shown in the panel and never run.
+  async function openTrace(name, bytes, failure = null) {
+    morvo.traceFile = null;
+    await showPanel(true);
+    const shown = await panel().catch(() => null);
+    morvo.traceFile = { name, error: shown ? shown.openTrace(name, bytes, failure) : 'morvo: inspector.js did not load' };
   }
 
   function keystroke(event) {
@@ -595,6 +653,9 @@
         event.preventDefault();
         if (!event.repeat) setPaused(!paused);
       }
+      if (event.key === 'i' && !event.ctrlKey && !event.altKey && !event.metaKey && !event.repeat) {
+        showPanel(panelBox.hidden);
+      }
       return;
     }
     if (morvo.phase === 'ready') {
@@ -689,6 +750,11 @@
   // one the presentation would refuse, or show or play otherwise than one
   // would think, is offered a conversion.
   function takeFiles(files) {
+    const trace = [...files].find((file) => /\.jsonl$/i.test(file.name));
+    if (trace && module) {
+      trace.arrayBuffer().then((buffer) => openTrace(trace.name, new Uint8Array(buffer)));
+      return;
+    }
     if (morvo.phase !== 'ready' && morvo.phase !== 'ended') return;
     const refused = [];
     const reads = [...files].map(async (file) => {
@@ -790,6 +856,16 @@
     morvo.phase = 'ready';
     morvo.timing.ready = performance.now();
     say(startLine);
+    if (query.some(([name]) => name === 'inspect')) showPanel(true);
+    if (traceAddress !== undefined) {
+      const source = `trace-file ${traceAddress}`;
+      (traceAddress ? fetch(traceAddress) : Promise.reject(new Error('trace-file needs the trace\'s address')))
+        .then(async (response) => {
+          if (!response.ok) throw new Error(`${source}: ${response.status} ${response.statusText}`);
+          return new Uint8Array(await response.arrayBuffer());
+        })
+        .then((bytes) => openTrace(traceAddress, bytes), (error) => openTrace(traceAddress, null, error.message));
+    }
     // The sound's context is made while the page waits for its start, not
     // on the start itself.
     setTimeout(makeAudio, 0);
@@ -822,6 +898,9 @@
   pauseButton.addEventListener('click', () => setPaused(!paused));
   muteButton.addEventListener('click', () => setMuted(!muted));
   fullscreenButton.addEventListener('click', toggleFullscreen);
+  inspectButton.addEventListener('click', () => showPanel(panelBox.hidden));
+  panelBox.addEventListener('dragover', (event) => event.preventDefault());
+  panelBox.addEventListener('drop', onDrop);
   scrubber.addEventListener('keydown', onScrubberKey);
   scrubber.addEventListener('pointerdown', (event) => {
     scrubber.setPointerCapture(event.pointerId);

@@ -34,6 +34,7 @@ class PageHost {
   void show();
 
   const Session& session() const { return session_; }
+  Session& session() { return session_; }
   // Once the run ended: its trace written out, and the exit code the native
   // program would give.
   int finish();

@@ -136,6 +136,35 @@ TEST(Session, SeekBackGivesTheUninterruptedRunAtTheTarget) {
   EXPECT_EQ(firstDifference(seeking.traceText(), prefix), "");
 }
 
+// A reader beside the trace: the events' kinds and times as text.
+class EventLog : public machine::TraceSink {
+ public:
+  void event(const machine::TraceEvent& event) override {
+    if (event.as<machine::TraceEvent::Start>()) text.clear();
+    text += std::to_string(event.t) + " " + std::to_string(event.what.index()) + "\n";
+  }
+  std::string text;
+};
+
+TEST(Session, AReaderReadsEveryRunFromPowerOnAsTheTraceDoes) {
+  const Nanoseconds target = 12 * kSecond;  // in the sound
+  EventLog straight_log;
+  {
+    Session straight(shippedRun());
+    straight.addTraceReader(straight_log);
+    straight.advanceTo(target);
+  }
+  TracedSession seeking(shippedRun());
+  EventLog log;
+  seeking.session.addTraceReader(log);
+  seeking.session.setRewindable([&](std::string&) { return seeking.trace.rewind(); });
+  seeking.session.advanceTo(22 * kSecond);
+  std::string refusal;
+  ASSERT_TRUE(seeking.session.seek(target, refusal)) << refusal;
+  EXPECT_GT(straight_log.text.size(), 1000u);
+  EXPECT_EQ(firstDifference(log.text, straight_log.text), "");
+}
+
 TEST(Session, SeekBackIsRefusedWhenTheOutputsCannotFollow) {
   Session session(shippedRun());
   session.setRewindable([](std::string& refusal) {
