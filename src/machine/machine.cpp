@@ -22,6 +22,7 @@ void Machine::reset(MachineConfig config) {
   costs_ = Costs::forSpeed(config_.speed);
   now_ = 0;
   next_due_ = 0;
+  quiet_until_ = 0;
   memory_.clear();
   ports_ = PortBus();
   vga_.reset();
@@ -138,11 +139,28 @@ void Machine::looked(Look look) {
   now_ += look.cost_ns;
   polls_.record(look);
   if (now_ >= next_due_) {
+    // Taken before the event, which makes the looks count afresh.
+    quiet_until_ = idleUntil();
     polls_.eventHappened();
     runDue();
+    quiet_until_ = 0;
     return;
   }
   skipIdleRounds();
+}
+
+void Machine::chargeKeyWait(Nanoseconds cost) {
+  quiet_until_ = std::min(key_schedule_.nextAt(), nextSoundAt());
+  charge(cost);
+  quiet_until_ = 0;
+}
+
+Nanoseconds Machine::idleUntil() const {
+  const std::span<const Look> cycle = polls_.repeating();
+  if (cycle.empty()) return 0;
+  Nanoseconds until = std::min(nextVisibleChangeAt(), nextSoundAt());
+  for (const Look& look : cycle) until = std::min(until, look.steady_until);
+  return until;
 }
 
 void Machine::skipIdleRounds() {
@@ -167,7 +185,10 @@ void Machine::skipIdleRounds() {
     if (runs > 0) {
       skipCycles(cycle, cycle_ns, runs * cycles_a_run);
     } else {
+      // The refresh that these rounds reach finds the wait going on.
+      quiet_until_ = std::min(limit, nextSoundAt());
       goThrough(cycle, cycles_a_run);
+      quiet_until_ = 0;
     }
   }
 }
@@ -214,6 +235,12 @@ Nanoseconds Machine::nextVisibleChangeAt() const {
   for (const TimedDevice* device : devices_)
     change = std::min(change, device->nextVisibleChangeAt());
   return change;
+}
+
+Nanoseconds Machine::nextSoundAt() const {
+  Nanoseconds sound = TimedDevice::kNever;
+  for (const TimedDevice* device : devices_) sound = std::min(sound, device->nextSoundAt());
+  return sound;
 }
 
 Nanoseconds Machine::refreshPeriod() const {
