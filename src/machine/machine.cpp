@@ -219,6 +219,12 @@ void Machine::skipCycles(std::span<const Look> cycle, Nanoseconds cycle_ns, Nano
 }
 
 void Machine::goThrough(std::span<const Look> cycle, Nanoseconds cycles) {
+  const auto reads =
+      std::count_if(cycle.begin(), cycle.end(), [](const Look& l) { return !l.clock; });
+  if (traced() && reads == 1) {
+    goThroughOneRead(cycle, cycles);
+    return;
+  }
   for (Nanoseconds c = 0; c < cycles; ++c) {
     for (const Look& look : cycle) {
       if (!look.clock) {
@@ -228,6 +234,38 @@ void Machine::goThrough(std::span<const Look> cycle, Nanoseconds cycles) {
       if (now_ >= next_due_) runDue();
     }
   }
+}
+
+void Machine::goThroughOneRead(std::span<const Look> cycle, Nanoseconds cycles) {
+  // The reads, one a cycle, are evenly spaced: those up to each event that
+  // comes due are traced as one, before the event, as skipCycles traces
+  // them.
+  Nanoseconds cycle_ns = 0;
+  TraceEvent::In reads{};
+  for (const Look& look : cycle) {
+    cycle_ns += look.cost_ns;
+    if (!look.clock) reads = {.port = look.port, .value = static_cast<uint8_t>(look.value)};
+  }
+  reads.count = 0;
+  Nanoseconds first_read = 0;
+  const auto traceReads = [&] {
+    if (reads.count == 0) return;
+    TraceEvent::In traced = reads;
+    if (traced.count > 1) traced.every_ns = cycle_ns;
+    trace_.event({first_read, traced});
+    reads.count = 0;
+  };
+  for (Nanoseconds c = 0; c < cycles; ++c) {
+    for (const Look& look : cycle) {
+      if (!look.clock && reads.count++ == 0) first_read = now_;
+      now_ += look.cost_ns;
+      if (now_ >= next_due_) {
+        traceReads();
+        runDue();
+      }
+    }
+  }
+  traceReads();
 }
 
 Nanoseconds Machine::nextVisibleChangeAt() const {

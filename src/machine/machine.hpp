@@ -134,6 +134,7 @@ class Machine {
   void skipIdleRounds();
   void skipCycles(std::span<const Look> cycle, Nanoseconds cycle_ns, Nanoseconds cycles);
   void goThrough(std::span<const Look> cycle, Nanoseconds cycles);
+  void goThroughOneRead(std::span<const Look> cycle, Nanoseconds cycles);
   Nanoseconds nextVisibleChangeAt() const;
   Nanoseconds nextSoundAt() const;
   // How long the busy wait that the last looks repeat goes on unchanged; 0
