@@ -1,9 +1,11 @@
 // The program as a person starts it, a whole process each time: how long
-// `morvo --version` takes and how much memory it holds, and a whole
+// `morvo --version` takes, how much memory it holds and how many shared
+// libraries it loads (none of them FFmpeg's), and a whole
 // headless run with a trace, as `--headless --keys 40:Enter --trace FILE`
 // makes it, against its emulated length. Medians of many runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,13 +38,20 @@ void startup(benchmark::State& state) {
   const auto runs = runsOf(state, {MORVO_BINARY, "--version"});
   std::vector<double> cpu_ms;
   std::vector<double> peak_mb;
+  std::vector<double> libraries;
+  int ffmpeg_libraries = 0;
   for (const auto& run : runs) {
     cpu_ms.push_back(1000 * run.cpu_s);
-    peak_mb.push_back(morvo::bench::peakMegabytes({MORVO_BINARY, "--version"}));
+    const morvo::bench::ProcessEnd end = morvo::bench::processEnd({MORVO_BINARY, "--version"});
+    peak_mb.push_back(end.peak_mb);
+    libraries.push_back(static_cast<double>(end.libraries.size()));
+    ffmpeg_libraries = std::max(ffmpeg_libraries, end.ffmpeg_libraries);
   }
   state.counters["cpu_ms"] = morvo::bench::median(cpu_ms);
   state.counters["peak_mb"] = morvo::bench::median(peak_mb);
-  state.SetLabel("goal: cpu_ms <= 15, peak_mb <= 16");
+  state.counters["shared_libraries"] = morvo::bench::median(libraries);
+  state.counters["ffmpeg_libraries"] = ffmpeg_libraries;
+  state.SetLabel("goal: cpu_ms <= 15, peak_mb <= 16, ffmpeg_libraries 0");
 }
 BENCHMARK(startup)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
 

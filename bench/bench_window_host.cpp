@@ -1,6 +1,8 @@
 // The window host's share of one core while it shows the whole presentation
 // paced in an X server of its own (Xvfb, 1920x1080): over the whole run, and
 // during the melt, found by the first and last block of the run's trace.
+// The goal holds for every run, so the largest of the runs is given beside
+// the median; the X server's own share over the same runs is measured apart.
 // Skipped where Xvfb is missing.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -8,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_run.hpp"
 #include "tests/support/scratch_directory.hpp"
 #include "tests/support/x_server.hpp"
 
@@ -25,6 +29,8 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int kRuns = 3;
 
 struct Sample {
   double wall_s;
@@ -111,9 +117,12 @@ void windowHostCpuShare(benchmark::State& state) {
   };
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(environment);
-  double run_share = 0;
-  double melt_share = 0;
+  std::vector<double> run_shares;
+  std::vector<double> melt_shares;
+  std::vector<double> server_shares;
   for (auto _ : state) {
+    double server_started_s = 0;
+    cpuSecondsOf(server.pid(), server_started_s);
     const Clock::time_point started = Clock::now();
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
@@ -130,6 +139,8 @@ void windowHostCpuShare(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const double wall_s = std::chrono::duration<double>(Clock::now() - started).count();
+    double server_ended_s = 0;
+    cpuSecondsOf(server.pid(), server_ended_s);
     TraceTimes times;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || samples.empty() ||
         !timesOf(trace, times)) {
@@ -139,17 +150,25 @@ void windowHostCpuShare(benchmark::State& state) {
     const auto seconds = [](const timeval& t) {
       return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
-    run_share = (seconds(usage.ru_utime) + seconds(usage.ru_stime)) / wall_s;
+    run_shares.push_back((seconds(usage.ru_utime) + seconds(usage.ru_stime)) / wall_s);
+    server_shares.push_back((server_ended_s - server_started_s) / wall_s);
     // The run is paced: emulated time T is shown at the wall clock's T after
     // the emulated start, which lies where the run's end puts it.
     const double start_s = wall_s - times.end_s;
-    melt_share = shareBetween(samples, start_s + times.first_block_s, start_s + times.last_block_s);
+    melt_shares.push_back(
+        shareBetween(samples, start_s + times.first_block_s, start_s + times.last_block_s));
   }
-  state.counters["cpu_share_run_pct"] = 100 * run_share;
-  state.counters["cpu_share_melt_pct"] = 100 * melt_share;
-  state.SetLabel("goal: cpu_share_run_pct <= 1.5, cpu_share_melt_pct <= 4");
+  const auto largest = [](const std::vector<double>& values) {
+    return *std::max_element(values.begin(), values.end());
+  };
+  state.counters["cpu_share_run_pct"] = 100 * morvo::bench::median(run_shares);
+  state.counters["cpu_share_melt_pct"] = 100 * morvo::bench::median(melt_shares);
+  state.counters["max_run_pct"] = 100 * largest(run_shares);
+  state.counters["max_melt_pct"] = 100 * largest(melt_shares);
+  state.counters["xvfb_share_pct"] = 100 * morvo::bench::median(server_shares);
+  state.SetLabel("goal: max_run_pct <= 1.5, max_melt_pct <= 4 (xvfb_share_pct apart)");
 }
 
-BENCHMARK(windowHostCpuShare)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(windowHostCpuShare)->Iterations(kRuns)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 
 extern char** environ;
 
@@ -25,6 +26,28 @@ double peakOf(pid_t pid) {
     if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
   }
   return 0;
+}
+
+// The shared libraries that `pid` maps.
+std::vector<std::string> librariesOf(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> files;
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t path = line.find('/');
+    if (path == std::string::npos) continue;
+    const std::string file = line.substr(path);
+    if (file.find(".so") != std::string::npos) files.insert(file);
+  }
+  return {files.begin(), files.end()};
+}
+
+bool isFfmpegLibrary(const std::string& file) {
+  const std::string name = file.substr(file.rfind('/') + 1);
+  for (const char* prefix : {"libavcodec", "libavformat", "libavutil", "libswscale",
+                             "libswresample", "libavfilter", "libavdevice", "libpostproc"}) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -56,13 +79,14 @@ ProcessRun runProcess(const std::vector<std::string>& args) {
   return run;
 }
 
-double peakMegabytes(const std::vector<std::string>& args) {
+ProcessEnd processEnd(const std::vector<std::string>& args) {
   std::vector<std::string> copies = args;
   std::vector<char*> argv;
   for (std::string& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  ProcessEnd end;
   const pid_t pid = fork();
-  if (pid < 0) return 0;
+  if (pid < 0) return end;
   if (pid == 0) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
@@ -71,7 +95,6 @@ double peakMegabytes(const std::vector<std::string>& args) {
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  double peak_mb = 0;
   bool options_set = false;
   for (int status = 0;;) {
     if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) break;
@@ -81,13 +104,16 @@ double peakMegabytes(const std::vector<std::string>& args) {
       ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
       options_set = true;
     } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-      peak_mb = peakOf(pid);
+      end.peak_mb = peakOf(pid);
+      end.libraries = librariesOf(pid);
+      end.ffmpeg_libraries = static_cast<int>(
+          std::count_if(end.libraries.begin(), end.libraries.end(), isFfmpegLibrary));
     } else {
       signal = WSTOPSIG(status);
     }
     ptrace(PTRACE_CONT, pid, nullptr, signal);
   }
-  return peak_mb;
+  return end;
 }
 
 double median(std::vector<double> values) {

@@ -16,10 +16,17 @@ struct ProcessRun {
 // environment, its output thrown away, and waits for it.
 ProcessRun runProcess(const std::vector<std::string>& args);
 
-// The largest resident set of a run of `args`, in MB: read while it stops,
-// traced, on its way out, as the kernel's own count for a child also holds
-// the memory of the process it was made from. 0 when unknown.
-double peakMegabytes(const std::vector<std::string>& args);
+// A run of `args` as it stands on its way out, read while it stops there,
+// traced: the kernel's own count of a child's memory also holds that of
+// the process it was made from.
+struct ProcessEnd {
+  double peak_mb = 0;  // the largest resident set; 0 when unknown
+  // The shared libraries it has mapped, by file, and those of them that
+  // are FFmpeg's.
+  std::vector<std::string> libraries;
+  int ffmpeg_libraries = 0;
+};
+ProcessEnd processEnd(const std::vector<std::string>& args);
 
 // The middle value of `values` (the mean of the two middle ones for an even
 // count); 0 for none.

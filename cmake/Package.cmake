@@ -68,6 +68,10 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME morvo)
 file(READ ${CMAKE_SOURCE_DIR}/packaging/description.txt program_description)
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "${PROJECT_DESCRIPTION}\n${program_description}")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS morvo-record)
+# The window host opens SDL, and Xlib and ALSA as SDL uses them, only when a
+# window is asked for, so dpkg-shlibdeps sees none of them: SDL 2.0.18 is the
+# first with every function it calls.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.18), libx11-6, libasound2 (>= 1.0.16)")
 
 set(CPACK_DEBIAN_RECORD_PACKAGE_NAME morvo-record)
 file(READ ${CMAKE_SOURCE_DIR}/packaging/record-description.txt record_description)

@@ -22,6 +22,7 @@ void Machine::reset(MachineConfig config) {
   costs_ = Costs::forSpeed(config_.speed);
   now_ = 0;
   next_due_ = 0;
+  quiet_until_ = 0;
   memory_.clear();
   ports_ = PortBus();
   vga_.reset();
@@ -138,11 +139,28 @@ void Machine::looked(Look look) {
   now_ += look.cost_ns;
   polls_.record(look);
   if (now_ >= next_due_) {
+    // Taken before the event, which makes the looks count afresh.
+    quiet_until_ = idleUntil();
     polls_.eventHappened();
     runDue();
+    quiet_until_ = 0;
     return;
   }
   skipIdleRounds();
+}
+
+void Machine::chargeKeyWait(Nanoseconds cost) {
+  quiet_until_ = std::min(key_schedule_.nextAt(), nextSoundAt());
+  charge(cost);
+  quiet_until_ = 0;
+}
+
+Nanoseconds Machine::idleUntil() const {
+  const std::span<const Look> cycle = polls_.repeating();
+  if (cycle.empty()) return 0;
+  Nanoseconds until = std::min(nextVisibleChangeAt(), nextSoundAt());
+  for (const Look& look : cycle) until = std::min(until, look.steady_until);
+  return until;
 }
 
 void Machine::skipIdleRounds() {
@@ -167,7 +185,10 @@ void Machine::skipIdleRounds() {
     if (runs > 0) {
       skipCycles(cycle, cycle_ns, runs * cycles_a_run);
     } else {
+      // The refresh that these rounds reach finds the wait going on.
+      quiet_until_ = std::min(limit, nextSoundAt());
       goThrough(cycle, cycles_a_run);
+      quiet_until_ = 0;
     }
   }
 }
@@ -198,6 +219,12 @@ void Machine::skipCycles(std::span<const Look> cycle, Nanoseconds cycle_ns, Nano
 }
 
 void Machine::goThrough(std::span<const Look> cycle, Nanoseconds cycles) {
+  const auto reads =
+      std::count_if(cycle.begin(), cycle.end(), [](const Look& l) { return !l.clock; });
+  if (traced() && reads == 1) {
+    goThroughOneRead(cycle, cycles);
+    return;
+  }
   for (Nanoseconds c = 0; c < cycles; ++c) {
     for (const Look& look : cycle) {
       if (!look.clock) {
@@ -209,11 +236,49 @@ void Machine::goThrough(std::span<const Look> cycle, Nanoseconds cycles) {
   }
 }
 
+void Machine::goThroughOneRead(std::span<const Look> cycle, Nanoseconds cycles) {
+  // The reads, one a cycle, are evenly spaced: those up to each event that
+  // comes due are traced as one, before the event, as skipCycles traces
+  // them.
+  Nanoseconds cycle_ns = 0;
+  TraceEvent::In reads{};
+  for (const Look& look : cycle) {
+    cycle_ns += look.cost_ns;
+    if (!look.clock) reads = {.port = look.port, .value = static_cast<uint8_t>(look.value)};
+  }
+  reads.count = 0;
+  Nanoseconds first_read = 0;
+  const auto traceReads = [&] {
+    if (reads.count == 0) return;
+    TraceEvent::In traced = reads;
+    if (traced.count > 1) traced.every_ns = cycle_ns;
+    trace_.event({first_read, traced});
+    reads.count = 0;
+  };
+  for (Nanoseconds c = 0; c < cycles; ++c) {
+    for (const Look& look : cycle) {
+      if (!look.clock && reads.count++ == 0) first_read = now_;
+      now_ += look.cost_ns;
+      if (now_ >= next_due_) {
+        traceReads();
+        runDue();
+      }
+    }
+  }
+  traceReads();
+}
+
 Nanoseconds Machine::nextVisibleChangeAt() const {
   Nanoseconds change = TimedDevice::kNever;
   for (const TimedDevice* device : devices_)
     change = std::min(change, device->nextVisibleChangeAt());
   return change;
+}
+
+Nanoseconds Machine::nextSoundAt() const {
+  Nanoseconds sound = TimedDevice::kNever;
+  for (const TimedDevice* device : devices_) sound = std::min(sound, device->nextSoundAt());
+  return sound;
 }
 
 Nanoseconds Machine::refreshPeriod() const {

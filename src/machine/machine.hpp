@@ -50,6 +50,12 @@ class Machine {
   Nanoseconds now() const { return now_; }
   // When the display refreshes next.
   Nanoseconds nextRefreshAt() const { return next_refresh_; }
+  // At a display refresh that finds the program only waiting (a busy wait
+  // on steady reads, or for a key that nobody typed yet), the time before
+  // which nothing it shows or plays can change unless a key is typed; 0
+  // when it may change at any time. A live host sleeps over the refreshes
+  // before it.
+  Nanoseconds quietUntil() const { return quiet_until_; }
   void charge(Nanoseconds cost) {
     polls_.forget();
     now_ += cost;
@@ -64,6 +70,9 @@ class Machine {
   // them could give another value, charged and traced as round by round.
   TimeOfDay readClock();
   uint8_t readPort(uint16_t port);
+  // The charge of one look at an empty keyboard buffer by a program that
+  // waits for a key and does nothing else until one comes.
+  void chargeKeyWait(Nanoseconds cost);
 
   PortBus& ports() { return ports_; }
   Memory& memory() { return memory_; }
@@ -125,13 +134,19 @@ class Machine {
   void skipIdleRounds();
   void skipCycles(std::span<const Look> cycle, Nanoseconds cycle_ns, Nanoseconds cycles);
   void goThrough(std::span<const Look> cycle, Nanoseconds cycles);
+  void goThroughOneRead(std::span<const Look> cycle, Nanoseconds cycles);
   Nanoseconds nextVisibleChangeAt() const;
+  Nanoseconds nextSoundAt() const;
+  // How long the busy wait that the last looks repeat goes on unchanged; 0
+  // when they repeat none.
+  Nanoseconds idleUntil() const;
 
   MachineConfig config_;
   Costs costs_;
   Nanoseconds now_ = 0;
   Nanoseconds next_due_ = 0;
   Nanoseconds next_refresh_ = 0;
+  Nanoseconds quiet_until_ = 0;
   Memory memory_;
   PortBus ports_;
   Vga vga_;

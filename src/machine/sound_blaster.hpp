@@ -75,6 +75,9 @@ class SoundBlaster : public PortDevice, public TimedDevice {
   // The reset answer, the DMA controller's terminal count and the end of
   // the transfer; a sample played between them changes no steady port.
   Nanoseconds nextVisibleChangeAt() const override;
+  Nanoseconds nextSoundAt() const override {
+    return transfer_ == Transfer::none ? kNever : next_sample_at_;
+  }
 
  private:
   enum class Transfer { none, singleCycle, highSpeed };

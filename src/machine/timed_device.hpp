@@ -21,6 +21,9 @@ class TimedDevice {
   // before it only move the device on inside, so a busy wait on steady
   // ports may be crossed over them, each still run at its own time.
   virtual Nanoseconds nextVisibleChangeAt() const { return nextEventAt(); }
+  // The next event at which the device makes a sound that a host plays;
+  // kNever while it is silent.
+  virtual Nanoseconds nextSoundAt() const { return kNever; }
 };
 
 }  // namespace morvo::machine

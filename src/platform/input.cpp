@@ -24,13 +24,18 @@ Key fromStandardInput(machine::Machine& m) {
   return taken(m, Key(1, static_cast<char>(byte)));
 }
 
-// A whole key, or one character of it when `one_character`.
-Key fromBuffer(machine::Machine& m, bool one_character) {
+// A whole key, or one character of it when `one_character`; `waiting`
+// while the program does nothing but wait for it.
+Key fromBuffer(machine::Machine& m, bool one_character, bool waiting) {
   std::vector<uint8_t> characters;
   if (!one_character) {
     characters = m.keyboard().takeKey();
   } else if (const auto character = m.keyboard().takeCharacter()) {
     characters.push_back(*character);
+  }
+  if (characters.empty() && waiting) {
+    m.chargeKeyWait(m.costs().key_poll_ns);
+    return Key();
   }
   m.charge(m.costs().key_poll_ns);
   if (characters.empty()) return Key();
@@ -42,14 +47,14 @@ Key fromBuffer(machine::Machine& m, bool one_character) {
 Key pollKey() {
   machine::Machine& m = pc();
   if (m.standardInput().redirected()) return fromStandardInput(m);
-  return fromBuffer(m, false);
+  return fromBuffer(m, false, false);
 }
 
 Key waitKey() {
   machine::Machine& m = pc();
   if (m.standardInput().redirected()) return fromStandardInput(m);
   for (;;) {
-    Key key = fromBuffer(m, true);
+    Key key = fromBuffer(m, true, true);
     if (!key.empty()) return key;
     // Nothing will ever be typed: the run ends as at the end of input.
     if (!m.keyMayArrive()) endProgram(EndReason::eof);

@@ -23,6 +23,8 @@ class XServer {
   // ":N" while running; else empty, and whyNot() says why.
   const std::string& display() const { return display_; }
   const std::string& whyNot() const { return why_not_; }
+  // The server's process, -1 when none.
+  pid_t pid() const { return pid_; }
   // Ends the server now, as a display that goes away under its clients.
   void stop();
 

@@ -18,6 +18,15 @@ class WallClockPacer {
   // How long to sleep so that the wall clock reaches `emulated_ns`; 0 when
   // it is there or past.
   machine::Nanoseconds delayFor(machine::Nanoseconds emulated_ns, machine::Nanoseconds wall_ns);
+  // The wall time that `emulated_ns` is due at, and the emulated time due at
+  // `wall_ns`, as the last delayFor anchored them; each the time given
+  // before the first.
+  // The wall's time is the last there is for an emulated one beyond it
+  // (TimedDevice::kNever, say).
+  machine::Nanoseconds wallFor(machine::Nanoseconds emulated_ns) const;
+  machine::Nanoseconds emulatedAt(machine::Nanoseconds wall_ns) const {
+    return anchored_ ? wall_ns - wall_anchor_ns_ + emulated_anchor_ns_ : wall_ns;
+  }
 
  private:
   machine::Nanoseconds max_lag_ns_ = kMaxLag_ns;

@@ -4,9 +4,12 @@
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <vector>
+
+#include "host/sdl/sdl_library.hpp"
 
 namespace morvo::host {
 
@@ -24,15 +27,25 @@ Uint16 deviceBufferFrames(uint32_t rate_hz) {
 // terminal while SDL probes it; morvo's own line says all a person needs.
 void ignoreSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
 
+// The sound library is SDL's, loaded with it: its handler is set through
+// the same library that SDL then opens.
+void quietSoundLibrary() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;
+  using SetHandler = decltype(&snd_lib_error_set_handler);
+  const auto set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set_handler) set_handler(ignoreSoundLibraryError);
+}
+
 void reportSilence() {
-  std::fprintf(stderr, "morvo: no sound device (%s); the run goes on silently\n", SDL_GetError());
+  std::fprintf(stderr, "morvo: no sound device (%s); the run goes on silently\n", sdl().GetError());
 }
 
 }  // namespace
 
 AudioOutput::~AudioOutput() {
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
-  if (subsystem_ready_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (device_ != 0) sdl().CloseAudioDevice(device_);
+  if (subsystem_ready_) sdl().QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void AudioOutput::play(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels,
@@ -54,37 +67,43 @@ void AudioOutput::flush(machine::Nanoseconds wall_ns) {
   if (feed_->pendingBytes() > 0) {
     // A device that ran dry (the sound ended, or the host stalled) waits
     // for a full prefill again rather than stuttering on a near-empty queue.
-    if (playing_ && SDL_GetQueuedAudioSize(device_) == 0) {
-      SDL_PauseAudioDevice(device_, 1);
+    if (playing_ && sdl().GetQueuedAudioSize(device_) == 0) {
+      sdl().PauseAudioDevice(device_, 1);
       playing_ = false;
     }
     std::vector<uint8_t> bytes = feed_->take();
     if (muted_) std::fill(bytes.begin(), bytes.end(), AudioFeed::kSilence);
-    SDL_QueueAudio(device_, bytes.data(), static_cast<Uint32>(bytes.size()));
+    sdl().QueueAudio(device_, bytes.data(), static_cast<Uint32>(bytes.size()));
   }
-  if (!paused_ && !playing_ && feed_->readyToStart(SDL_GetQueuedAudioSize(device_), wall_ns)) {
-    SDL_PauseAudioDevice(device_, 0);
+  if (!paused_ && !playing_ && feed_->readyToStart(sdl().GetQueuedAudioSize(device_), wall_ns)) {
+    sdl().PauseAudioDevice(device_, 0);
     playing_ = true;
   }
 }
 
+bool AudioOutput::idle() const {
+  if (device_ == 0) return true;
+  if (feed_->pendingBytes() > 0) return false;
+  return playing_ || paused_ || sdl().GetQueuedAudioSize(device_) == 0;
+}
+
 void AudioOutput::setPaused(bool paused) {
   paused_ = paused;
-  if (device_ != 0 && playing_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  if (device_ != 0 && playing_) sdl().PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 void AudioOutput::forget() {
   if (device_ == 0) return;
-  SDL_ClearQueuedAudio(device_);
+  sdl().ClearQueuedAudio(device_);
   feed_.emplace(feed_->rateHz(), feed_->channels());
-  SDL_PauseAudioDevice(device_, 1);
+  sdl().PauseAudioDevice(device_, 1);
   playing_ = false;
 }
 
 bool AudioOutput::openDevice(uint32_t rate_hz, int channels) {
   if (!subsystem_ready_) {
-    snd_lib_error_set_handler(ignoreSoundLibraryError);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    quietSoundLibrary();
+    if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
       reportSilence();
       unavailable_ = true;
       return false;
@@ -97,7 +116,7 @@ bool AudioOutput::openDevice(uint32_t rate_hz, int channels) {
   wanted.channels = static_cast<Uint8>(channels);
   wanted.samples = deviceBufferFrames(rate_hz);
   wanted.callback = nullptr;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  device_ = sdl().OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (device_ == 0) {
     reportSilence();
     unavailable_ = true;
@@ -109,15 +128,16 @@ bool AudioOutput::openDevice(uint32_t rate_hz, int channels) {
 }
 
 void AudioOutput::drainAndClose() {
-  const Uint32 queued = SDL_GetQueuedAudioSize(device_);
+  const Uint32 queued = sdl().GetQueuedAudioSize(device_);
   if (queued > 0) {
-    SDL_PauseAudioDevice(device_, 0);
+    sdl().PauseAudioDevice(device_, 0);
     const uint64_t bytes_per_second =
         static_cast<uint64_t>(feed_->rateHz()) * static_cast<uint64_t>(feed_->channels());
-    const uint64_t deadline_ms = SDL_GetTicks64() + queued * 1000 / bytes_per_second + 100;
-    while (SDL_GetQueuedAudioSize(device_) > 0 && SDL_GetTicks64() < deadline_ms) SDL_Delay(5);
+    const uint64_t deadline_ms = sdl().GetTicks64() + queued * 1000 / bytes_per_second + 100;
+    while (sdl().GetQueuedAudioSize(device_) > 0 && sdl().GetTicks64() < deadline_ms)
+      sdl().Delay(5);
   }
-  SDL_CloseAudioDevice(device_);
+  sdl().CloseAudioDevice(device_);
   device_ = 0;
   playing_ = false;
 }

@@ -36,6 +36,9 @@ class AudioOutput {
   // Paused, the device holds what it has queued and plays it on resuming:
   // no byte lost or played twice.
   void setPaused(bool paused);
+  // Nothing held back for a later flush: no bytes gathered, none queued
+  // for a device that has not started yet.
+  bool idle() const;
   // Drops what is queued: the run jumped elsewhere.
   void forget();
 

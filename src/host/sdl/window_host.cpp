@@ -5,16 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "host/cli/stop_signals.hpp"
-#include "host/live/changed_area.hpp"
+#include "host/live/live_loop.hpp"
 #include "host/live/view_geometry.hpp"
-#include "host/live/wall_clock_pacer.hpp"
 #include "host/live/window_fit.hpp"
 #include "host/outputs/screen_picture.hpp"
 #include "host/sdl/audio_output.hpp"
@@ -22,6 +21,7 @@
 #include "host/sdl/key_mapping.hpp"
 #include "host/sdl/screenshot.hpp"
 #include "host/sdl/screenshot_directory.hpp"
+#include "host/sdl/sdl_library.hpp"
 #include "host/sdl/sharp_scaler.hpp"
 #include "host/sdl/window_icon.hpp"
 #include "host/sdl/x11_watch.hpp"
@@ -32,11 +32,11 @@ namespace morvo::host {
 
 namespace {
 
-// A long sleep is cut into slices so that closing the window or a signal
-// still acts at once.
-constexpr machine::Nanoseconds kSleepSlice_ns = 50'000'000;
-// A new picture is compared with the one shown in bands of this many rows,
-// and each band is redrawn only where it changed: the melt's blocks, far
+// A wait for events is cut into slices, after which signals and the display
+// are looked at; the window's own events end it at once.
+constexpr machine::Nanoseconds kSleepSlice_ns = 100'000'000;
+// What changed since the last frame is redrawn in bands of this many rows,
+// each only from its first to its last changed pixel: the melt's blocks, far
 // apart, then cost little more than their own pixels.
 constexpr int kBandRows = 8;
 // How often the window is looked for while nothing is drawn on it.
@@ -46,13 +46,13 @@ constexpr machine::Nanoseconds kSeekStep_ns = 5'000'000'000;
 constexpr const char* kTitle = "morvo";
 
 bool isFullscreen(SDL_Window* window) {
-  return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  return (sdl().GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 // SDL falls back on these when there is no display at all; a window there
 // is seen by nobody, unless they were asked for by name.
 bool drawsNowhere(const char* video_driver) {
-  return SDL_strcmp(video_driver, "offscreen") == 0 || SDL_strcmp(video_driver, "dummy") == 0;
+  return std::strcmp(video_driver, "offscreen") == 0 || std::strcmp(video_driver, "dummy") == 0;
 }
 
 bool windowNeedsDrawing(Uint8 window_event) {
@@ -70,7 +70,7 @@ bool windowNeedsDrawing(Uint8 window_event) {
 
 }  // namespace
 
-struct WindowHost::Impl {
+struct WindowHost::Impl : LiveLoop {
   WindowOptions options;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
@@ -81,37 +81,38 @@ struct WindowHost::Impl {
   // here first, and SDL converts it.
   SDL_Surface* canvas = nullptr;
 
+  // It knows where it changed since the window last drew it, so that only
+  // that part is redrawn.
   ScreenPicture picture;
-  // The picture as the window shows it, so that a new one redraws only
-  // the part that changed; a copy, as ScreenPicture converts in place.
-  std::vector<uint8_t> shown;
   ViewSize shown_size{};
   bool needs_draw = true;
   bool closed = false;
   machine::Nanoseconds next_probe_ns = kWindowProbePeriod_ns;
 
-  WallClockPacer pacer;
   AudioOutput audio;
   Session* session = nullptr;
-  bool paused = false;
+  bool is_paused = false;
 
   explicit Impl(WindowOptions o) : options(o) {}
   ~Impl();
 
-  machine::Nanoseconds wallNs() const {
+  machine::Nanoseconds wallNs() const override {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
                                                                 started)
         .count();
   }
 
   bool open(std::string& error);
-  void run(Session& s);
-  // Sleeps until the wall clock reaches the emulated time shown, taking the
-  // window's events meanwhile.
-  void keepPace();
-  void waitWhilePaused();
-  void takeEvents();
+  bool waitForEvent(machine::Nanoseconds wall_ns) override;
+  void takeEvents() override;
+  void afterRun() override { playSound(); }
+  void present() override;
+  bool paused() const override { return is_paused; }
+  void waitWhilePaused() override;
+  bool mayWaitLong() const override { return audio.idle(); }
   void playSound();
+  // Asks the X server about the window once in a while.
+  void probeWhenDue();
   // Stops the run when a signal came or the display went away.
   void stopWhenAsked();
   void quit(machine::HostQuit::Cause cause);
@@ -128,21 +129,19 @@ struct WindowHost::Impl {
   // Draws the part of the picture in `changed` into the letterbox `box`;
   // the part of the window written, empty for none.
   ViewRect drawPicture(SDL_Surface* surface, ViewRect box, ViewRect changed);
-  // Takes the part in `changed` of the new picture into `shown`.
-  void keepShown(ViewRect changed);
 };
 
 WindowHost::Impl::~Impl() {
-  if (canvas) SDL_FreeSurface(canvas);
+  if (canvas) sdl().FreeSurface(canvas);
   // On a lost display SDL would wait for ever for the server to confirm the
   // window's end; the window is gone with the connection anyway.
-  if (window && !x11DisplayLost()) SDL_DestroyWindow(window);
+  if (window && !x11DisplayLost()) sdl().DestroyWindow(window);
 }
 
 bool WindowHost::Impl::open(std::string& error) {
   // A variable set empty names nothing, as SDL itself reads it.
   const auto named = [](const char* variable) {
-    const char* value = SDL_getenv(variable);
+    const char* value = std::getenv(variable);
     return value && *value;
   };
   // Without a display server SDL would only probe its drivers, and some of
@@ -152,23 +151,24 @@ bool WindowHost::Impl::open(std::string& error) {
     error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
     return false;
   }
+  if (!loadSdl(error)) return false;
   sdl_started = true;
   // SDL would turn SIGINT and SIGTERM into a quit event, which reads as a
   // person closing the window; the launcher's own handlers stop the run as
   // a signal instead.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // With only an X display named, an X server that does not answer would
   // send SDL on to its Wayland driver, whose library complains on the
   // terminal about a session it was never told of. The hint overrides an
   // SDL_VIDEODRIVER set empty.
   if (named("DISPLAY") && !named("WAYLAND_DISPLAY") && !named("SDL_VIDEODRIVER")) {
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    sdl().SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+  if (sdl().Init(SDL_INIT_VIDEO) != 0) {
+    error = sdl().GetError();
     return false;
   }
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = sdl().GetCurrentVideoDriver();
   if (!driver || (!named("SDL_VIDEODRIVER") && drawsNowhere(driver))) {
     error = std::string("no display; SDL offers only its ") + (driver ? driver : "unknown") +
             " video driver";
@@ -179,15 +179,15 @@ bool WindowHost::Impl::open(std::string& error) {
   // texture framebuffer on a software OpenGL costs a whole extra pass per
   // frame; the SDL_FRAMEBUFFER_ACCELERATION environment variable still
   // decides. Elsewhere SDL's own choice stands.
-  if (SDL_strcmp(driver, "x11") == 0) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (std::strcmp(driver, "x11") == 0) {
+    sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   WindowFit fit;
   window = openFittedWindow(kTitle, flags, options.scale, fit);
   if (!window) {
-    error = SDL_GetError();
+    error = sdl().GetError();
     return false;
   }
   setWindowIcon(window);
@@ -196,39 +196,28 @@ bool WindowHost::Impl::open(std::string& error) {
     std::fprintf(stderr, "morvo: --scale %d does not fit the screen; the window is %dx%d\n",
                  options.scale, fit.size.width, fit.size.height);
   }
-  SDL_SetWindowMinimumSize(window, kSmallestWindow.width, kSmallestWindow.height);
-  if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
-  SDL_StartTextInput();
-  if (!SDL_GetWindowSurface(window)) {
-    error = SDL_GetError();
+  sdl().SetWindowMinimumSize(window, kSmallestWindow.width, kSmallestWindow.height);
+  if (options.fullscreen) sdl().ShowCursor(SDL_DISABLE);
+  sdl().StartTextInput();
+  if (!sdl().GetWindowSurface(window)) {
+    error = sdl().GetError();
     return false;
   }
   draw();
   return true;
 }
 
-void WindowHost::Impl::run(Session& s) {
-  session = &s;
-  while (!s.ended()) {
-    if (!paused) s.step();
-    playSound();
-    // The frame of emulated time T is shown when the wall clock reaches T.
-    if (paused) {
-      waitWhilePaused();
-    } else {
-      keepPace();
-    }
-    takeEvents();
-    if (picture.update(s.vga()) || needs_draw) show();
-    if (wallNs() >= next_probe_ns) {
-      probeX11Window();
-      next_probe_ns = wallNs() + kWindowProbePeriod_ns;
-    }
-    stopWhenAsked();
-    audio.flush(wallNs());
-  }
-  playSound();
-  session = nullptr;
+void WindowHost::Impl::present() {
+  if (picture.update(session->vga()) || needs_draw) show();
+  probeWhenDue();
+  stopWhenAsked();
+  audio.flush(wallNs());
+}
+
+void WindowHost::Impl::probeWhenDue() {
+  if (wallNs() < next_probe_ns) return;
+  probeX11Window();
+  next_probe_ns = wallNs() + kWindowProbePeriod_ns;
 }
 
 void WindowHost::Impl::playSound() {
@@ -238,22 +227,21 @@ void WindowHost::Impl::playSound() {
   }
 }
 
-void WindowHost::Impl::keepPace() {
-  const machine::Nanoseconds delay_ns = pacer.delayFor(session->now(), wallNs());
-  if (delay_ns <= 0) return;
-  const machine::Nanoseconds until_ns = wallNs() + delay_ns;
-  for (;;) {
-    const machine::Nanoseconds left_ns = until_ns - wallNs();
-    if (left_ns <= 0 || paused || session->ended()) break;
-    std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(left_ns, kSleepSlice_ns)));
-    if (left_ns > kSleepSlice_ns) takeEvents();
-  }
+bool WindowHost::Impl::waitForEvent(machine::Nanoseconds wall_ns) {
+  const machine::Nanoseconds left_ns = std::min(wall_ns - wallNs(), kSleepSlice_ns);
+  if (left_ns <= 0) return false;
+  // Rounded up, so that the wait does not end just short of its time.
+  const bool event =
+      sdl().WaitEventTimeout(nullptr, static_cast<int>((left_ns + 999'999) / 1'000'000)) == 1;
+  probeWhenDue();
+  stopWhenAsked();
+  return event;
 }
 
 void WindowHost::Impl::waitWhilePaused() {
   // Nothing moves: the window only waits for the next event, or a slice,
   // after which signals and the display are looked at.
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(kSleepSlice_ns / 1'000'000));
+  sdl().WaitEventTimeout(nullptr, static_cast<int>(kSleepSlice_ns / 1'000'000));
 }
 
 void WindowHost::Impl::stopWhenAsked() {
@@ -264,7 +252,7 @@ void WindowHost::Impl::stopWhenAsked() {
 void WindowHost::Impl::takeEvents() {
   stopWhenAsked();
   SDL_Event event;
-  while (!session->ended() && SDL_PollEvent(&event)) {
+  while (!session->ended() && sdl().PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
         quit(machine::HostQuit::Cause::windowClosed);
@@ -316,10 +304,10 @@ void WindowHost::Impl::onHostAction(HostAction action) {
       saveScreenshot();
       return;
     case HostAction::pause:
-      setPaused(!paused);
+      setPaused(!is_paused);
       return;
     case HostAction::stepOrForward:
-      if (paused) {
+      if (is_paused) {
         session->step();
         playSound();
       } else {
@@ -345,12 +333,12 @@ void WindowHost::Impl::onHostAction(HostAction action) {
 }
 
 void WindowHost::Impl::setPaused(bool pause) {
-  paused = pause;
+  is_paused = pause;
   session->setPaused(pause);
   audio.setPaused(pause);
   // The wall clock is taken afresh on resuming: the time spent paused is
   // not made up.
-  if (!pause) pacer = WallClockPacer();
+  if (!pause) resync();
   showTitle();
 }
 
@@ -363,28 +351,28 @@ void WindowHost::Impl::seekTo(machine::Nanoseconds target_ns) {
   }
   if (back) audio.forget();
   playSound();
-  pacer = WallClockPacer();
+  resync();
   needs_draw = true;
 }
 
 void WindowHost::Impl::showTitle() {
   std::string title = kTitle;
-  if (paused && audio.muted()) {
+  if (is_paused && audio.muted()) {
     title += " (paused, muted)";
-  } else if (paused) {
+  } else if (is_paused) {
     title += " (paused)";
   } else if (audio.muted()) {
     title += " (muted)";
   }
-  SDL_SetWindowTitle(window, title.c_str());
+  sdl().SetWindowTitle(window, title.c_str());
 }
 
 void WindowHost::Impl::toggleFullscreen() {
   const bool to_fullscreen = !isFullscreen(window);
-  if (SDL_SetWindowFullscreen(window, to_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+  if (sdl().SetWindowFullscreen(window, to_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     return;
   }
-  SDL_ShowCursor(to_fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  sdl().ShowCursor(to_fullscreen ? SDL_DISABLE : SDL_ENABLE);
   needs_draw = true;
 }
 
@@ -406,30 +394,29 @@ void WindowHost::Impl::show() {
     draw();
     return;
   }
-  const std::vector<ViewRect> changes = changedAreas(shown, picture.rgb(), size, kBandRows);
+  const std::vector<ViewRect> changes = picture.takeChanges(kBandRows);
   if (changes.empty()) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  SDL_Surface* surface = sdl().GetWindowSurface(window);
   if (!surface) return;
   const ViewRect box = letterbox({surface->w, surface->h});
   std::vector<SDL_Rect> areas;
   for (const ViewRect& changed : changes) {
     const ViewRect drawn = drawPicture(surface, box, changed);
-    keepShown(changed);
     if (drawn.width > 0) areas.push_back({drawn.x, drawn.y, drawn.width, drawn.height});
   }
   if (!areas.empty()) {
-    SDL_UpdateWindowSurfaceRects(window, areas.data(), static_cast<int>(areas.size()));
+    sdl().UpdateWindowSurfaceRects(window, areas.data(), static_cast<int>(areas.size()));
   }
 }
 
 void WindowHost::Impl::draw() {
   needs_draw = false;
-  shown = picture.rgb();
+  picture.takeChanges(kBandRows);
   shown_size = {picture.width(), picture.height()};
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  SDL_Surface* surface = sdl().GetWindowSurface(window);
   if (!surface) return;
   const ViewRect box = letterbox({surface->w, surface->h});
-  const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+  const Uint32 black = sdl().MapRGB(surface->format, 0, 0, 0);
   const SDL_Rect borders[] = {
       {0, 0, surface->w, box.y},
       {0, box.y + box.height, surface->w, surface->h - box.y - box.height},
@@ -437,23 +424,12 @@ void WindowHost::Impl::draw() {
       {box.x + box.width, box.y, surface->w - box.x - box.width, box.height},
   };
   if (box.width > 0 && box.height > 0 && picture.width() > 0) {
-    SDL_FillRects(surface, borders, 4, black);
+    sdl().FillRects(surface, borders, 4, black);
     drawPicture(surface, box, {0, 0, picture.width(), picture.height()});
   } else {
-    SDL_FillRect(surface, nullptr, black);
+    sdl().FillRect(surface, nullptr, black);
   }
-  SDL_UpdateWindowSurface(window);
-}
-
-void WindowHost::Impl::keepShown(ViewRect changed) {
-  const auto row_bytes = static_cast<std::size_t>(shown_size.width) * 3;
-  const auto span_at = static_cast<std::size_t>(changed.x) * 3;
-  const auto span_bytes = static_cast<std::size_t>(changed.width) * 3;
-  for (auto y = static_cast<std::size_t>(changed.y);
-       y < static_cast<std::size_t>(changed.y + changed.height); ++y) {
-    std::memcpy(shown.data() + y * row_bytes + span_at,
-                picture.rgb().data() + y * row_bytes + span_at, span_bytes);
-  }
+  sdl().UpdateWindowSurface(window);
 }
 
 ViewRect WindowHost::Impl::drawPicture(SDL_Surface* surface, ViewRect box, ViewRect changed) {
@@ -463,7 +439,7 @@ ViewRect WindowHost::Impl::drawPicture(SDL_Surface* surface, ViewRect box, ViewR
                            format.Rshift % 8 == 0 && format.Gshift % 8 == 0 &&
                            format.Bshift % 8 == 0;
   if (format.BytesPerPixel == 4 && whole_bytes) {
-    if (SDL_LockSurface(surface) != 0) return {};
+    if (sdl().LockSurface(surface) != 0) return {};
     auto* pixels = static_cast<uint8_t*>(surface->pixels) +
                    static_cast<std::size_t>(box.y) * static_cast<std::size_t>(surface->pitch) +
                    static_cast<std::size_t>(box.x) * 4;
@@ -471,12 +447,12 @@ ViewRect WindowHost::Impl::drawPicture(SDL_Surface* surface, ViewRect box, ViewR
         scaler.rescale(picture.rgb(), {picture.width(), picture.height()}, size, pixels,
                        static_cast<std::size_t>(surface->pitch),
                        {format.Rshift, format.Gshift, format.Bshift, format.Amask}, changed);
-    SDL_UnlockSurface(surface);
+    sdl().UnlockSurface(surface);
     return {box.x + drawn.x, box.y + drawn.y, drawn.width, drawn.height};
   }
   if (!canvas || canvas->w != box.width || canvas->h != box.height) {
-    if (canvas) SDL_FreeSurface(canvas);
-    canvas = SDL_CreateRGBSurfaceWithFormat(0, box.width, box.height, 32, SDL_PIXELFORMAT_RGB888);
+    if (canvas) sdl().FreeSurface(canvas);
+    canvas = sdl().CreateRGBSurfaceWithFormat(0, box.width, box.height, 32, SDL_PIXELFORMAT_RGB888);
     if (!canvas) return {};
     // A new canvas holds nothing yet.
     changed = {0, 0, picture.width(), picture.height()};
@@ -487,7 +463,7 @@ ViewRect WindowHost::Impl::drawPicture(SDL_Surface* surface, ViewRect box, ViewR
                      {16, 8, 0, 0}, changed);
   SDL_Rect from{drawn.x, drawn.y, drawn.width, drawn.height};
   SDL_Rect target{box.x + drawn.x, box.y + drawn.y, drawn.width, drawn.height};
-  SDL_BlitSurface(canvas, &from, surface, &target);
+  sdl().UpperBlit(canvas, &from, surface, &target);
   return {target.x, target.y, target.w, target.h};
 }
 
@@ -496,7 +472,7 @@ WindowHost::WindowHost(WindowOptions options) : impl_(std::make_unique<Impl>(opt
 WindowHost::~WindowHost() {
   const bool sdl_started = impl_->sdl_started;
   impl_.reset();
-  if (sdl_started && !x11DisplayLost()) SDL_Quit();
+  if (sdl_started && !x11DisplayLost()) sdl().Quit();
 }
 
 bool WindowHost::open(std::string& error) {
@@ -504,13 +480,15 @@ bool WindowHost::open(std::string& error) {
 }
 
 void WindowHost::run(Session& session) {
+  impl_->session = &session;
   impl_->run(session);
+  impl_->session = nullptr;
 }
 
 void WindowHost::showEndMessage(const std::string& message) {
   if (!impl_->window || x11DisplayLost()) return;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "morvo: the presentation ended", message.c_str(),
-                           impl_->window);
+  sdl().ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "morvo: the presentation ended", message.c_str(),
+                             impl_->window);
 }
 
 }  // namespace morvo::host

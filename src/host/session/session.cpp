@@ -71,6 +71,10 @@ machine::Nanoseconds Session::nextRefreshAt() const {
   return machine_->nextRefreshAt();
 }
 
+machine::Nanoseconds Session::quietUntil() const {
+  return ended_ || typed_since_run_ ? 0 : machine_->quietUntil();
+}
+
 void Session::setTrace(machine::TraceSink* trace) {
   trace_ = trace;
   machine_->setTrace(trace);
@@ -113,6 +117,7 @@ void Session::runBody() {
 
 void Session::resumeProgram() {
   if (ended_) return;
+  typed_since_run_ = false;
   if (!stack_) start();
   stack_->resume();
 }
@@ -174,6 +179,7 @@ void Session::stopIfAsked() {
 void Session::type(machine::Keystroke key) {
   if (ended_) return;
   log_.add({.at = now(), .key = key});
+  typed_since_run_ = true;
   machine_->keyboard().type(key);
 }
 
@@ -182,6 +188,12 @@ void Session::stop(machine::HostQuit::Cause cause) {
   stop_cause_ = cause;
   target_ns_ = machine::TimedDevice::kNever;
   resumeProgram();
+}
+
+void Session::syncOutputsBefore(machine::Nanoseconds until_ns) {
+  if (until_ns < next_sync_ns_) return;
+  if (hooks_.sync_outputs) hooks_.sync_outputs();
+  next_sync_ns_ = now() + machine::kNanosecondsPerSecond;
 }
 
 std::vector<SoundBatch> Session::takeSound() {

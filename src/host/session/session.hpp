@@ -136,6 +136,14 @@ class Session {
   machine::Nanoseconds now() const;
   // The emulated time of the next display refresh.
   machine::Nanoseconds nextRefreshAt() const;
+  // Between steps: the time before which the run shows and plays nothing
+  // new unless a key is typed (see Machine::quietUntil); 0 when unknown,
+  // and once a key was typed since the run last moved.
+  machine::Nanoseconds quietUntil() const;
+  // The host is about to wait for its events without running the PC, up to
+  // emulated `until_ns`: the outputs write out what they hold now when they
+  // would have by then.
+  void syncOutputsBefore(machine::Nanoseconds until_ns);
   // The card's bytes played since the last call.
   std::vector<SoundBatch> takeSound();
   const InputLog& inputLog() const { return log_; }
@@ -171,6 +179,7 @@ class Session {
   machine::Nanoseconds next_sync_ns_ = machine::kNanosecondsPerSecond;
   std::optional<machine::HostQuit::Cause> stop_cause_;
   machine::Nanoseconds stopped_at_ns_ = 0;
+  bool typed_since_run_ = false;
   bool abandoning_ = false;
   bool paused_ = false;
   bool ended_ = false;

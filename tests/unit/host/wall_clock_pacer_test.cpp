@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace morvo::host {
 namespace {
 
@@ -60,6 +62,19 @@ TEST(WallClockPacer, TheLagLimitIsInclusive) {
   reanchored.delayFor(0, 0);
   reanchored.delayFor(0, WallClockPacer::kMaxLag_ns + 1);
   EXPECT_EQ(reanchored.delayFor(10 * kMs, WallClockPacer::kMaxLag_ns + 1), 10 * kMs);
+}
+
+TEST(WallClockPacer, MapsEmulatedAndWallTimesByItsAnchor) {
+  WallClockPacer pacer;
+  EXPECT_EQ(pacer.wallFor(7 * kMs), 7 * kMs);
+  EXPECT_EQ(pacer.emulatedAt(7 * kMs), 7 * kMs);
+  pacer.delayFor(14 * kMs, 900 * kMs);
+  EXPECT_EQ(pacer.wallFor(64 * kMs), 950 * kMs);
+  EXPECT_EQ(pacer.emulatedAt(950 * kMs), 64 * kMs);
+  // A time that never comes is due at the last wall time there is.
+  const machine::Nanoseconds last = std::numeric_limits<machine::Nanoseconds>::max();
+  EXPECT_EQ(pacer.wallFor(last), last);
+  EXPECT_EQ(pacer.wallFor(last - 800 * kMs), last);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -184,6 +185,43 @@ TEST(Machine, BusyWaitIsOneReadEventWithItsCount) {
   const auto* run = kept.events[longest].as<TraceEvent::In>();
   EXPECT_GT(run->count, 1000u);
   EXPECT_EQ(run->every_ns, round_ns);
+}
+
+// Every read of a busy wait crossed in steps, spread out by its count and
+// spacing, is a read that the plain services make at the same time; the
+// rounds that cross a refresh or the card's events included.
+TEST(Machine, BusyWaitReadsSpreadOutAreThePlainReads) {
+  struct Reads : TraceSink {
+    std::vector<std::tuple<Nanoseconds, uint16_t, uint8_t>> reads;
+    void event(const TraceEvent& e) override {
+      const auto* in = e.as<TraceEvent::In>();
+      ASSERT_TRUE(in);
+      ASSERT_TRUE(in->count == 1 || in->every_ns > 0);
+      for (uint64_t i = 0; i < in->count; ++i) {
+        reads.emplace_back(e.t + static_cast<Nanoseconds>(i) * in->every_ns, in->port, in->value);
+      }
+    }
+  };
+  const auto busyWait = [](bool fast_paths) {
+    Machine pc(MachineConfig{.sound_card = false, .fast_paths = fast_paths});
+    Reads kept;
+    pc.setTrace(&kept);
+    // Past several refreshes: reads of an idle port until the clock has
+    // moved on five times.
+    int hundredths = pc.readClock().hundredths;
+    for (int changes = 0; changes < 5;) {
+      pc.readPort(0x300);
+      const int now = pc.readClock().hundredths;
+      if (now != hundredths) ++changes;
+      hundredths = now;
+    }
+    return std::pair{kept.reads, pc.now()};
+  };
+  const auto [fast, fast_end] = busyWait(true);
+  const auto [plain, plain_end] = busyWait(false);
+  EXPECT_GT(plain.size(), 10'000u);
+  EXPECT_EQ(fast_end, plain_end);
+  EXPECT_TRUE(fast == plain) << fast.size() << " reads against " << plain.size();
 }
 
 TEST(DosEnvironment, AddsTheCardsBlasterOnlyWhenTheHostHasNone) {
