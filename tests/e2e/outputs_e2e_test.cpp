@@ -514,6 +514,21 @@ TEST_P(FifoWithoutPeer, WaitsAndAStopSignalThereExitsWithNothingWritten) {
   EXPECT_EQ(listing(s.dir.path()), before) << "the stopped run changed a file";
 }
 
+// A signal that a worker thread (the capture's frame writers) catches still
+// ends the wait at the open.
+TEST(Outputs, AStopSignalCaughtByAnotherThreadEndsTheWaitForAFifo) {
+  Scratch s;
+  const fs::path fifo = s.dir / "fifo.mkv";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  RunningBinary running({"--headless", "--dir", s.data().string(), "--capture",
+                         s.capture().string(), "--record", fifo.string()});
+  ASSERT_TRUE(waitFor([&] { return running.waitsForAFifo(); })) << "the run never waited";
+  ASSERT_TRUE(running.signalAnotherThread(SIGTERM)) << "the run has no other thread";
+  const BinaryRun run = running.finish();
+  EXPECT_EQ(run.exit_code, 128 + SIGTERM) << run.standard_error;
+  EXPECT_EQ(run.standard_error, "");
+}
+
 const FifoCase kFifoCases[] = {
     {"Trace", "fifo", {"--trace", "FIFO"}},
     {"Recording", "fifo.mkv", {"--trace", "KEPT", "--record", "FIFO"}},

@@ -5,11 +5,13 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -121,6 +123,16 @@ RunningBinary::~RunningBinary() {
 
 void RunningBinary::signal(int signal_number) const {
   kill(pid_, signal_number);
+}
+
+bool RunningBinary::signalAnotherThread(int signal_number) const {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    const pid_t thread = static_cast<pid_t>(std::stol(task.path().filename().string()));
+    if (thread != pid_) return syscall(SYS_tgkill, pid_, thread, signal_number) == 0;
+  }
+  return false;
 }
 
 std::string RunningBinary::readLineThenClose() {

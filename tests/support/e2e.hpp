@@ -39,6 +39,10 @@ class RunningBinary {
   RunningBinary& operator=(const RunningBinary&) = delete;
 
   void signal(int signal_number) const;
+  // Sends the signal to one of the run's threads other than its first, as
+  // the kernel may deliver a signal sent to the process; false when the run
+  // has no other thread.
+  bool signalAnotherThread(int signal_number) const;
   pid_t pid() const { return pid_; }
   // Reads one line of the run's standard output, then stops reading it for
   // good: the run's next write there meets a broken pipe.

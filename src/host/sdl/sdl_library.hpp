@@ -14,6 +14,7 @@ namespace morvo::host {
   F(ClearQueuedAudio) \
   F(CloseAudioDevice) \
   F(CreateRGBSurfaceWithFormat) \
+  F(CreateRGBSurfaceWithFormatFrom) \
   F(CreateWindow) \
   F(Delay) \
   F(DestroyWindow) \
@@ -44,6 +45,7 @@ namespace morvo::host {
   F(SetHint) \
   F(SetHintWithPriority) \
   F(SetWindowFullscreen) \
+  F(SetWindowIcon) \
   F(SetWindowMinimumSize) \
   F(SetWindowPosition) \
   F(SetWindowSize) \

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/sdl/sdl_library.hpp"
+
 namespace morvo::host {
 
 namespace {
@@ -21,12 +23,12 @@ void setWindowIcon(SDL_Window* window) {
   // SDL copies the pixels into the window's property and does not write
   // through the surface.
   SDL_Surface* icon =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(kIconRgba), kIconSize, kIconSize, 32,
-                                         kIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+      sdl().CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(kIconRgba), kIconSize, kIconSize,
+                                           32, kIconSize * 4, SDL_PIXELFORMAT_RGBA32);
   // Without the icon the window is only plainer: nothing to report.
   if (icon == nullptr) return;
-  SDL_SetWindowIcon(window, icon);
-  SDL_FreeSurface(icon);
+  sdl().SetWindowIcon(window, icon);
+  sdl().FreeSurface(icon);
 }
 
 }  // namespace morvo::host
