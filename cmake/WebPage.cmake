@@ -80,7 +80,11 @@ elseif(MORVO_PAGE_ASYNCIFY_LISTS)
     COMMAND ${CMAKE_COMMAND} -E rename ${MORVO_SITE_DIR}/morvo.js.symbols
             ${CMAKE_BINARY_DIR}/morvo.symbols
     COMMAND node ${CMAKE_SOURCE_DIR}/scripts/page-asyncify-check.mjs ${MORVO_SITE_DIR}/morvo.wasm
-            ${CMAKE_BINARY_DIR}/morvo.symbols ${asyncify_list} ${asyncify_remove})
+            ${CMAKE_BINARY_DIR}/morvo.symbols ${asyncify_list} ${asyncify_remove}
+    # Binaryen once more over the module as emcc leaves it (its features the
+    # plain ones emcc builds for) takes another 4 KB off.
+    COMMAND wasm-opt -Oz --mvp-features
+            ${MORVO_SITE_DIR}/morvo.wasm -o ${MORVO_SITE_DIR}/morvo.wasm)
 endif()
 if(MORVO_PAGE_CHECKED)
   target_link_options(morvo_page PRIVATE -sASSERTIONS=1)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/cli/options.hpp"
@@ -15,10 +16,31 @@ namespace morvo::host {
 // use, returns what it expects instead.
 using Setter = std::function<std::string(HostOptions&, const std::string& value)>;
 
+// What an option means, as --help says it. The page has no --help: there
+// it keeps nothing, and its module none of the text.
+struct OptionMeaning {
+#ifdef __EMSCRIPTEN__
+  OptionMeaning(const char* /*text*/) {}
+  OptionMeaning(const std::string& /*text*/) {}
+  std::string text() const {
+    return {};
+  }
+#else
+  OptionMeaning(const char* text) : text_(text) {}
+  OptionMeaning(std::string text) : text_(std::move(text)) {}
+  const std::string& text() const {
+    return text_;
+  }
+
+ private:
+  std::string text_;
+#endif
+};
+
 struct Option {
   const char* names = nullptr;     // as CLI11 takes them, e.g. "-h,--help"
   const char* argument = nullptr;  // null for a flag
-  std::string meaning;
+  OptionMeaning meaning;
   const char* default_value = nullptr;
   Setter set;
 

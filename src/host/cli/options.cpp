@@ -44,7 +44,7 @@ std::unique_ptr<CLI::App> buildApp(HostOptions& options) {
   app->footer(rules());
   app->get_formatter()->column_width(32);
   for (const Option& option : optionTable()) {
-    std::string description = option.meaning;
+    std::string description = option.meaning.text();
     if (*option.default_value)
       description += std::string(" (default: ") + option.default_value + ")";
     const std::string name = option.longName();
