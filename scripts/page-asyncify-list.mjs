@@ -69,8 +69,10 @@ const kScenarios = [
 // bracket as it comes: a name whose brackets cross or do not pair (a
 // demangled cast such as `static_cast<void (*&>(fp)`, an `operator->`) is
 // given with each bracket and comma as a wildcard, which matches the name
-// itself and hardly any other.
-function listEntry(name) {
+// itself and hardly any other. The ellipsis of a function of variable
+// arguments does not reach Binaryen as it stands, and is a wildcard too.
+function listEntry(whole) {
+  const name = whole.replaceAll('...', '*');
   const opening = { '>': '<', ')': '(', ']': '[', '}': '{' };
   const open = [];
   for (const c of name) {
@@ -201,7 +203,7 @@ const callersIn = (root) => callGraph(disassemble(join(root, 'morvo.wasm')));
 // functions the build that instruments all that may unwind instrumented
 // besides: those need not unwind.
 const kept = new Set();
-let removed = new Set();
+const removed = new Set();
 const write = () => {
   writeFileSync(kList, [...kept].sort().join('\n') + '\n');
   writeFileSync(kRemoveList, [...removed].sort().join('\n') + '\n');
@@ -237,8 +239,7 @@ try {
       const seen = await record(browser, root, kRunFile);
       errors.push(...seen.errors);
       for (const name of withCallers(seen.names, callersIn(root).callers)) {
-        const entry = listEntry(name);
-        if (!kept.has(entry)) kept.add(entry);
+        kept.add(listEntry(name));
         const matchers = [...removed].map((e) => [e, entryMatcher(e)]);
         for (const [e, matches] of matchers) {
           if (matches(name)) {

@@ -16,18 +16,18 @@ namespace morvo::host {
 // use, returns what it expects instead.
 using Setter = std::function<std::string(HostOptions&, const std::string& value)>;
 
-// What an option means, as --help says it. The page has no --help: there
-// it keeps nothing, and its module none of the text.
-struct OptionMeaning {
+// Text only --help says: what an option means, its default. The page has
+// no --help: there it keeps nothing, and its module none of the text.
+struct HelpText {
 #ifdef __EMSCRIPTEN__
-  OptionMeaning(const char* /*text*/) {}
-  OptionMeaning(const std::string& /*text*/) {}
+  HelpText(const char* /*text*/) {}
+  HelpText(const std::string& /*text*/) {}
   std::string text() const {
     return {};
   }
 #else
-  OptionMeaning(const char* text) : text_(text) {}
-  OptionMeaning(std::string text) : text_(std::move(text)) {}
+  HelpText(const char* text) : text_(text) {}
+  HelpText(std::string text) : text_(std::move(text)) {}
   const std::string& text() const {
     return text_;
   }
@@ -40,8 +40,8 @@ struct OptionMeaning {
 struct Option {
   const char* names = nullptr;     // as CLI11 takes them, e.g. "-h,--help"
   const char* argument = nullptr;  // null for a flag
-  OptionMeaning meaning;
-  const char* default_value = nullptr;
+  HelpText meaning;
+  HelpText default_value;
   Setter set;
 
   // The last of the names, the one messages use.
