@@ -154,9 +154,10 @@ async function runScenario(browser, server, scenario, names, runFile) {
   }
   const seen = await page.evaluate(() => [...globalThis.morvoSwitchStacks]);
   for (const name of seen) names.add(name);
+  const last = stopped() ? await page.evaluate(() => globalThis.morvoLastSwitches[0] || '') : '';
   const errors = page.errors.map(String);
   await page.close();
-  return errors.map((error) => `${scenario.query}: ${error}`);
+  return errors.map((error) => `${scenario.query}: ${error}\n  the last switch: ${last}`);
 }
 
 // Every scenario on the site in `root`: the names recorded, and the
