@@ -14,7 +14,9 @@
 # make web-serve - serves that site on http://localhost:8000/ (PORT=N for
 #                 another port)
 # make web-asyncify-list - makes the page's list of the functions that
-#                 unwind at its switches, src/host/web/asyncify_only.txt
+#                 unwind at its switches, src/host/web/asyncify_only.txt;
+#                 run it when make web fails naming a caller the list
+#                 leaves out, or the browser tests stop at an unwinding
 JOBS ?= $(shell nproc)
 PORT ?= 8000
 PREFIX ?= /usr/local
@@ -91,10 +93,17 @@ web-serve: web
 	cd build-web/site && python3 -m http.server $(PORT)
 
 web-asyncify-list: deps-test deps-web
-	$(WEB_ENV) emcmake cmake -S . -B build-web-stacks -DCMAKE_BUILD_TYPE=Release -DMORVO_PAGE_STACKS=ON
+	$(WEB_ENV) emcmake cmake -S . -B build-web-stacks -DCMAKE_BUILD_TYPE=Release \
+	  -DMORVO_PAGE_STACKS=ON -DMORVO_PAGE_ASYNCIFY_LISTS=OFF
 	$(WEB_ENV) cmake --build build-web-stacks -j$(JOBS)
+	$(WEB_ENV) emcmake cmake -S . -B build-web-stacks-listed -DCMAKE_BUILD_TYPE=Release \
+	  -DMORVO_PAGE_STACKS=ON
+	$(WEB_ENV) emcmake cmake -S . -B build-web-stacks-checked -DCMAKE_BUILD_TYPE=Release \
+	  -DMORVO_PAGE_STACKS=ON -DMORVO_PAGE_CHECKED=ON
 	cd tests/web && npm ci --no-audit --no-fund
-	MORVO_SITE=$(CURDIR)/build-web-stacks/site node scripts/page-asyncify-list.mjs
+	$(WEB_ENV) MORVO_SITE=$(CURDIR)/build-web-stacks/site JOBS=$(JOBS) \
+	  MORVO_LIST_BUILDS="$(CURDIR)/build-web-stacks-listed $(CURDIR)/build-web-stacks-checked" \
+	  node scripts/page-asyncify-list.mjs
 
 bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVO_TESTS=OFF

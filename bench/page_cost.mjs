@@ -130,17 +130,24 @@ async function floor(browser, cdp, html, body, args, helpers = {}) {
 }
 
 const idle = ([seconds]) => new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+// Changes the canvas `count` times spread over `seconds`, and ends with
+// them: a page that puts more pictures than a timer can wake for is
+// still measured over as long as it ran.
 const bareCanvas = ([count, seconds]) => new Promise((resolve) => {
   const context = document.querySelector('canvas').getContext('2d');
   let drawn = 0;
+  const started = performance.now();
   const timer = setInterval(() => {
-    context.fillStyle = drawn % 2 ? '#a00' : '#00a';
-    context.fillRect(0, 0, 320, 200);
-    if (++drawn >= count) {
+    const due = Math.min(count, Math.ceil((count * (performance.now() - started)) / (seconds * 1000)));
+    for (; drawn < due; ++drawn) {
+      context.fillStyle = drawn % 2 ? '#a00' : '#00a';
+      context.fillRect(0, 0, 320, 200);
+    }
+    if (performance.now() - started >= seconds * 1000) {
       clearInterval(timer);
       resolve();
     }
-  }, (seconds * 1000) / Math.max(1, count));
+  }, Math.max(4, (seconds * 1000) / Math.max(1, count)));
 });
 // Wakes by frames as the page does, and on as many of them as the page
 // put pictures puts a changed 320x200 picture, blown up by whole pixels
@@ -227,6 +234,20 @@ row(`synthetic: ${m(p, 'wakes')} wake-ups, ${m(p, 'pictures')} pictures`, result
 row(`synthetic with ${m(p, 'pieces')} pieces of sound`, results.sounding);
 row(`a bare canvas changed ${m(p, 'pictures')} times`, results.bare);
 row('an idle tab', results.idle);
-console.log(`load to ready ${m(p, 'ready').toFixed(0)} ms (goal <= 70 ms), click to first picture ` +
-  `${m(p, 'firstFrame').toFixed(0)} ms (goal <= 30 ms)`);
 console.log(`long tasks: ${m(p, 'longTasks')}, the longest ${m(p, 'longest').toFixed(0)} ms`);
+
+// Each figure beside its goal.
+const goal = (label, value, limit, unit, met) => console.log(
+  `${label.padEnd(36)} ${value.padStart(9)} ${unit.padEnd(3)} goal ${limit.padStart(7)} ${unit.padEnd(3)} ` +
+  `${met ? 'met' : 'NOT MET'}`);
+const floorTab = m(results.sounding, 'tab');
+const floorGpu = m(results.sounding, 'gpu');
+console.log('\ngoals');
+goal('site, uncompressed', (raw / 1000).toFixed(1), '< 400', 'KB', raw < 400000);
+goal('site, gzipped', (packed / 1000).toFixed(1), '< 190', 'KB', packed < 190000);
+goal('tab, share of one core', m(p, 'tab').toFixed(1), `<= ${floorTab.toFixed(1)}`, '%', m(p, 'tab') <= floorTab);
+goal('GPU process, share of one core', m(p, 'gpu').toFixed(1), `<= ${floorGpu.toFixed(1)}`, '%',
+  m(p, 'gpu') <= floorGpu);
+goal('click to first picture', m(p, 'firstFrame').toFixed(0), '<= 30', 'ms', m(p, 'firstFrame') <= 30);
+goal('load to ready', m(p, 'ready').toFixed(0), '<= 70', 'ms', m(p, 'ready') <= 70);
+console.log('(the share goals: the synthetic page with as much sound, measured beside the page)');

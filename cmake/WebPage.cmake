@@ -1,17 +1,28 @@
 # The page host: the compiled module and its loader, the page, and the two
 # shipped files, together a static site in ${CMAKE_BINARY_DIR}/site.
 #
-# MORVO_PAGE_CHECKED builds the same page with Emscripten's run-time checks:
-# among them, any unwinding through a function that the Asyncify list leaves
-# out stops the page. MORVO_PAGE_STACKS builds it with every function able
-# to unwind and the stack recorded at every switch, for
-# scripts/page-asyncify-list.mjs to make that list from.
+# Asyncify instruments the functions that may be on a stack at a switch.
+# Its own analysis finds far more than are (every function that reaches an
+# indirect call), so the functions that the page's runs never have on a
+# stack there are left out, listed in src/host/web/asyncify_remove.txt,
+# beside the list of those that are, src/host/web/asyncify_only.txt (a
+# third of the module smaller). Both are made by `make web-asyncify-list`
+# (scripts/page-asyncify-list.mjs) from builds that record the stacks at
+# every switch. A function neither names is instrumented as Asyncify's
+# analysis finds, so a build whose code or inlining differs costs size,
+# not the run; a left-out function that calls one on the list would stop
+# the run, so each link is checked by the rule that made the lists
+# (scripts/page-asyncify-check.mjs) and fails naming it. (ASYNCIFY_ONLY
+# with the list stops the run at its first switches, even with every
+# function listed that the full build instruments.) MORVO_PAGE_CHECKED builds the same page, with the same lists,
+# with Emscripten's run-time checks: among them, any unwinding through a
+# function left out stops the page. MORVO_PAGE_STACKS builds the page
+# with the stack recorded at every switch, for the script: with
+# MORVO_PAGE_ASYNCIFY_LISTS=OFF every function able to unwind, with the
+# lists the page as it ships (or checked).
 option(MORVO_PAGE_CHECKED "Build the page with Emscripten's run-time checks" OFF)
 option(MORVO_PAGE_STACKS "Build the page that records the stacks its switches unwind" OFF)
-# The list holds the functions of one build's inlining: a build that inlines
-# otherwise unwinds through a function it leaves out, and the run stops. It
-# is kept for a page made and checked against its own list.
-option(MORVO_PAGE_ASYNCIFY_ONLY "Instrument only the functions of asyncify_only.txt" OFF)
+option(MORVO_PAGE_ASYNCIFY_LISTS "Leave the functions of asyncify_remove.txt out of Asyncify" ON)
 set(MORVO_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(web_dir ${CMAKE_SOURCE_DIR}/src/host/web)
 
@@ -23,9 +34,7 @@ set_target_properties(morvo_page PROPERTIES OUTPUT_NAME morvo SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${MORVO_SITE_DIR})
 # The presentation runs on a fiber of its own (program_stack_fiber.cpp):
 # a switch unwinds the calls of one side and rewinds the other's through
-# Asyncify: every function that may be on a stack at a switch is
-# instrumented (with MORVO_PAGE_ASYNCIFY_ONLY, only those listed in
-# asyncify_only.txt). The
+# Asyncify. The
 # memory is fixed: the run needs far less than this. There is no file
 # system: the run's files are held in memory, and the page's file layer
 # (page_files.js) takes the few calls that reach one, its trace.
@@ -51,19 +60,32 @@ target_link_options(morvo_page PRIVATE
   "-sEXPORTED_FUNCTIONS=_malloc,_free,_morvo_page_check,_morvo_page_put_file,_morvo_page_set_replay,_morvo_page_start,_morvo_page_advance,_morvo_page_step,_morvo_page_pause,_morvo_page_seek,_morvo_page_refusal,_morvo_page_refused_code,_morvo_page_type,_morvo_page_show,_morvo_page_time,_morvo_page_stage,_morvo_page_ended,_morvo_page_finish,_morvo_page_run_file,_morvo_page_keystroke,_morvo_page_check_file,_morvo_page_accepted,_morvo_page_inspect,_morvo_page_timeline,_morvo_page_timeline_detail,_morvo_page_open_trace"
   "-sEXPORTED_RUNTIME_METHODS=[]")
 set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/page_files.js)
+set(asyncify_list ${web_dir}/asyncify_only.txt)
+set(asyncify_remove ${web_dir}/asyncify_remove.txt)
+if(MORVO_PAGE_ASYNCIFY_LISTS)
+  target_link_options(morvo_page PRIVATE -sASYNCIFY_REMOVE=@${asyncify_remove})
+  set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${asyncify_list} ${asyncify_remove})
+endif()
 if(MORVO_PAGE_STACKS)
+  # The names change no code: the recording build inlines as the build it
+  # stands for.
   target_link_options(morvo_page PRIVATE --profiling-funcs
                       --pre-js=${CMAKE_SOURCE_DIR}/scripts/page_switch_stacks.js)
   set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS
                ${CMAKE_SOURCE_DIR}/scripts/page_switch_stacks.js)
-elseif(MORVO_PAGE_ASYNCIFY_ONLY)
-  target_link_options(morvo_page PRIVATE -sASYNCIFY_ONLY=@${web_dir}/asyncify_only.txt)
-  set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/asyncify_only.txt)
-else()
-  # The panel's functions (asyncify_remove.txt) only look at the run between
-  # its steps and are never on a stack at a switch: they are left as they are.
-  target_link_options(morvo_page PRIVATE -sASYNCIFY_REMOVE=@${web_dir}/asyncify_remove.txt)
-  set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/asyncify_remove.txt)
+elseif(MORVO_PAGE_ASYNCIFY_LISTS)
+  # The symbol map names the functions of the module, which has no names of
+  # its own, for the check; it stays out of the site.
+  target_link_options(morvo_page PRIVATE --emit-symbol-map)
+  add_custom_command(TARGET morvo_page POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E rename ${MORVO_SITE_DIR}/morvo.js.symbols
+            ${CMAKE_BINARY_DIR}/morvo.symbols
+    COMMAND node ${CMAKE_SOURCE_DIR}/scripts/page-asyncify-check.mjs ${MORVO_SITE_DIR}/morvo.wasm
+            ${CMAKE_BINARY_DIR}/morvo.symbols ${asyncify_list} ${asyncify_remove}
+    # Binaryen once more over the module as emcc leaves it (its features the
+    # plain ones emcc builds for) takes another 4 KB off.
+    COMMAND wasm-opt -Oz --mvp-features
+            ${MORVO_SITE_DIR}/morvo.wasm -o ${MORVO_SITE_DIR}/morvo.wasm)
 endif()
 if(MORVO_PAGE_CHECKED)
   target_link_options(morvo_page PRIVATE -sASSERTIONS=1)

@@ -30,17 +30,17 @@ const kTypes = {
 };
 
 // The site as a plain static server serves it.
-export async function serveSite() {
+export async function serveSite(root = site) {
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    const file = join(required(site, 'MORVO_SITE'), path === '/' ? 'index.html' : path);
+    const file = join(required(root, 'MORVO_SITE'), path === '/' ? 'index.html' : path);
     let size = -1;
     try {
       size = statSync(file).isFile() ? statSync(file).size : -1;
     } catch {
       size = -1;
     }
-    if (!file.startsWith(site) || size < 0) {
+    if (!file.startsWith(root) || size < 0) {
       response.writeHead(404);
       response.end();
       return;

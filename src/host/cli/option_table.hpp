@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/cli/options.hpp"
@@ -15,11 +16,32 @@ namespace morvo::host {
 // use, returns what it expects instead.
 using Setter = std::function<std::string(HostOptions&, const std::string& value)>;
 
+// Text only --help says: what an option means, its default. The page has
+// no --help: there it keeps nothing, and its module none of the text.
+struct HelpText {
+#ifdef __EMSCRIPTEN__
+  HelpText(const char* /*text*/) {}
+  HelpText(const std::string& /*text*/) {}
+  std::string text() const {
+    return {};
+  }
+#else
+  HelpText(const char* text) : text_(text) {}
+  HelpText(std::string text) : text_(std::move(text)) {}
+  const std::string& text() const {
+    return text_;
+  }
+
+ private:
+  std::string text_;
+#endif
+};
+
 struct Option {
   const char* names = nullptr;     // as CLI11 takes them, e.g. "-h,--help"
   const char* argument = nullptr;  // null for a flag
-  std::string meaning;
-  const char* default_value = nullptr;
+  HelpText meaning;
+  HelpText default_value;
   Setter set;
 
   // The last of the names, the one messages use.

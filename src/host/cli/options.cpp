@@ -44,9 +44,9 @@ std::unique_ptr<CLI::App> buildApp(HostOptions& options) {
   app->footer(rules());
   app->get_formatter()->column_width(32);
   for (const Option& option : optionTable()) {
-    std::string description = option.meaning;
-    if (*option.default_value)
-      description += std::string(" (default: ") + option.default_value + ")";
+    std::string description = option.meaning.text();
+    if (!option.default_value.text().empty())
+      description += " (default: " + option.default_value.text() + ")";
     const std::string name = option.longName();
     if (!option.argument) {
       app->add_flag_callback(

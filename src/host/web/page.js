@@ -28,6 +28,9 @@
   const kFreeSlice_s = 0.5;
   const kFreeTurn_ms = 30;
   const kSeekStep_s = 1;
+  // Between pictures the time line moves this often: each change of the
+  // page is a frame the browser makes.
+  const kTimeLineEvery_ms = 250;
   const kSeekPage_s = 5;
 
   const $ = (id) => document.getElementById(id);
@@ -69,6 +72,7 @@
   let queryReplay = '';
   let droppedReplay = '';
   let needsDrawing = false;
+  let drawnThisTurn = false;
   let traceLine = '';
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
@@ -207,6 +211,7 @@
       }
       context.imageSmoothingEnabled = false;
       context.drawImage(picture, 0, 0, prescaleWidth, prescaleHeight);
+      drawnThisTurn = true;
       placeScreen(x, y, boxWidth, boxHeight);
       if (morvo.timing.firstFrame === null) morvo.timing.firstFrame = performance.now();
     },
@@ -385,11 +390,17 @@
   // The time line changes the page only where it shows something new: the
   // stages when one is reached, the play head when it moves a pixel, the
   // time when its tenth of a second does. A frame that changes nothing
-  // there costs the browser nothing.
+  // there costs the browser nothing. A turn of a running run shows it only
+  // with a new picture, which changes the page anyway, or after
+  // kTimeLineEvery_ms.
   let shownStages = '';
   let shownHead = -1;
   let shownText = '';
-  function showTimeLine() {
+  let shownAt = -Infinity;
+  function showTimeLine(always = true) {
+    const shownNow = performance.now();
+    if (!always && !drawnThisTurn && shownNow - shownAt < kTimeLineEvery_ms) return;
+    shownAt = shownNow;
     const now = emulatedTime();
     const ended = morvo.phase === 'ended';
     const length = ended && now >= furthest_s ? Math.max(now, 1) : Math.max(kUsualLength_s, furthest_s);
@@ -430,14 +441,16 @@
     }
   }
 
-  function afterRun() {
+  // `always`: the time line is shown now, not only when due.
+  function afterRun(always = true) {
+    drawnThisTurn = false;
     module._morvo_page_show();
     noteStage();
     if (module._morvo_page_ended()) {
       finish();
       return;
     }
-    showTimeLine();
+    showTimeLine(always);
   }
 
   // One turn of the run: emulated time up to the wall clock's (paced) or
@@ -469,7 +482,7 @@
                  performance.now() - started < kTurnBudget_ms);
       }
     }
-    afterRun();
+    afterRun(paused);
     if (morvo.phase === 'running' && !paused) scheduleTurn();
   }
 
