@@ -1,27 +1,20 @@
 #include "machine/dma_8237.hpp"
 
+#include "machine/dma_registers.hpp"
+
 namespace morvo::machine {
 
 namespace {
 
-// Register numbers as the first controller decodes its ports.
-constexpr int kStatusOrCommand = 0x08;
-constexpr int kSingleMask = 0x0A;
-constexpr int kMode = 0x0B;
-constexpr int kClearFlipFlop = 0x0C;
-constexpr int kMasterClear = 0x0D;
-constexpr int kClearAllMasks = 0x0E;
-constexpr int kWriteAllMasks = 0x0F;
+using namespace dma_registers;
+
+static_assert(kPagePortOf.size() == Dma8237::kChannels);
 
 constexpr uint8_t kCommandDisable = 0x04;
 constexpr uint8_t kModeTransferTypeMask = 0x0C;
 constexpr uint8_t kModeReadTransfer = 0x08;
 constexpr uint8_t kModeAutoInitialise = 0x10;
 constexpr uint8_t kModeDecrement = 0x20;
-
-// The page register of each channel, as the AT wires them.
-constexpr std::array<uint16_t, Dma8237::kChannels> kPagePortOf = {0x87, 0x83, 0x81, 0x82,
-                                                                  0x8F, 0x8B, 0x89, 0x8A};
 
 std::size_t pageSlotOf(int channel) {
   return kPagePortOf[static_cast<std::size_t>(channel)] - 0x80u;

@@ -3,35 +3,18 @@
 #include <algorithm>
 #include <utility>
 
+#include "machine/blaster_registers.hpp"
+
 namespace morvo::machine {
 
 namespace {
 
-// Port offsets from the base.
-constexpr uint16_t kMixerIndex = 0x04;
-constexpr uint16_t kMixerData = 0x05;
-constexpr uint16_t kReset = 0x06;
-constexpr uint16_t kReadData = 0x0A;
-constexpr uint16_t kWrite = 0x0C;
-constexpr uint16_t kReadStatus = 0x0E;
+using namespace blaster_registers;
 
 // Bit 7 carries the status; the other bits of the status ports float high.
 constexpr uint8_t kStatusSet = 0xFF;
 constexpr uint8_t kStatusClear = 0x7F;
 
-// DSP commands.
-constexpr uint8_t kSetTimeConstant = 0x40;
-constexpr uint8_t kSingleCycleOutput = 0x14;
-constexpr uint8_t kSetHighSpeedBlockSize = 0x48;
-constexpr uint8_t kHighSpeedSingleCycleOutput = 0x91;
-constexpr uint8_t kSpeakerOn = 0xD1;
-constexpr uint8_t kSpeakerOff = 0xD3;
-
-// Mixer registers.
-constexpr uint8_t kMixerReset = 0x00;
-constexpr uint8_t kMixerOutput = 0x0E;
-constexpr uint8_t kMixerOutputStereo = 0x02;
-constexpr uint8_t kMixerMasterVolume = 0x22;
 // Left level in the high nibble, right in the low one: mid-scale after a
 // mixer reset.
 constexpr uint8_t kMasterVolumeAtReset = 0x99;

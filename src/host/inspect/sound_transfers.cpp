@@ -1,28 +1,17 @@
 #include "host/inspect/sound_transfers.hpp"
 
+#include "machine/blaster_registers.hpp"
+#include "machine/dma_registers.hpp"
+#include "machine/sound_blaster.hpp"
+
 namespace morvo::host {
 
 namespace {
 
-// Card port offsets and DSP commands, as the player uses them.
-constexpr uint16_t kMixerIndex = 0x04;
-constexpr uint16_t kMixerData = 0x05;
-constexpr uint16_t kReset = 0x06;
-constexpr uint16_t kReadData = 0x0A;
-constexpr uint16_t kWrite = 0x0C;
-constexpr uint8_t kResetAnswer = 0xAA;
-constexpr uint8_t kSetTimeConstant = 0x40;
-constexpr uint8_t kSingleCycleOutput = 0x14;
-constexpr uint8_t kSetHighSpeedBlockSize = 0x48;
-constexpr uint8_t kHighSpeedSingleCycleOutput = 0x91;
-constexpr uint8_t kMixerOutput = 0x0E;
-constexpr uint8_t kMixerOutputStereo = 0x02;
-
-// DMA registers as each controller decodes them, and the page registers.
-constexpr int kSingleMask = 0x0A;
-constexpr int kClearFlipFlop = 0x0C;
-constexpr int kMasterClear = 0x0D;
-constexpr std::array<uint16_t, 8> kPagePortOf = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A};
+// The card's and the DMA controllers' registers, as the devices decode them.
+using namespace machine::blaster_registers;
+using namespace machine::dma_registers;
+constexpr uint8_t kResetAnswer = machine::SoundBlaster::kResetAnswer;
 
 }  // namespace
 
