@@ -10,8 +10,8 @@ import { test } from 'node:test';
 import { deflateSync } from 'node:zlib';
 
 import {
-  assets, captureFrames, digest, frameAt, installStageReader, readPng, runNative, scratchDirectory, siteInBrowser,
-  waitForEnd, wavData,
+  assets, captureFrames, digest, dropOnStage, frameAt, installStageReader, readPng, runNative, scratchDirectory,
+  siteInBrowser, waitForEnd, wavData,
 } from './support.mjs';
 
 const openStage = siteInBrowser();
@@ -135,15 +135,6 @@ function muLawWav(rate, seconds) {
   return Buffer.concat([header, data]);
 }
 
-async function drop(page, name, bytes) {
-  const transfer = await page.evaluateHandle(([fileName, content]) => {
-    const data = new DataTransfer();
-    data.items.add(new File([new Uint8Array(content)], fileName));
-    return data;
-  }, [name, [...bytes]]);
-  await page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
-}
-
 // Converts the offered file named `name` on the page and gives the bytes
 // of its download link.
 async function convertOnPage(page, name, dither = false) {
@@ -209,7 +200,7 @@ for (const c of kCases) {
     const native = convertNatively(c.file, input, c.dither ? ['--dither'] : []);
 
     const page = await openStage('?free&trace&start-time=10:00:00&keys=60:Enter');
-    await drop(page, c.file, input);
+    await dropOnStage(page, c.file, input);
     const offer = page.locator('.convert-offer', { hasText: c.file });
     await offer.waitFor();
     const explained = await offer.textContent();
@@ -244,10 +235,10 @@ test('the conversions are fetched only when a conversion is asked for', async ()
   const asked = [];
   page.on('request', (request) => asked.push(new URL(request.url()).pathname));
   const fetched = (name) => asked.some((path) => path.endsWith(name));
-  await drop(page, 'shipped.gif', readFileSync(join(assets, 'vok^49.gif')));
+  await dropOnStage(page, 'shipped.gif', readFileSync(join(assets, 'vok^49.gif')));
   await page.waitForFunction(() => document.getElementById('notice-detail').textContent.includes('shipped.gif'));
   assert.ok(!fetched('page_convert.js'), 'a file the presentation takes needs no offer');
-  await drop(page, 'mine.gif', gif89aPicture());
+  await dropOnStage(page, 'mine.gif', gif89aPicture());
   await page.locator('.convert-offer', { hasText: 'mine.gif' }).waitFor();
   assert.ok(fetched('page_convert.js'));
   assert.ok(!fetched('/convert.js') && !fetched('/convert.wasm'), 'an offer alone fetches no module');
@@ -263,10 +254,10 @@ test('a file the presentation takes as it is is offered nothing; one it takes ot
   const image = moved.indexOf(0x2C, 13 + 3 * 256);
   moved.writeUInt16LE(8, image + 3);
   const page = await openStage('?free&start-time=10:00:00');
-  await drop(page, 'shipped.wav', readFileSync(join(assets, 'brox.wav')));
+  await dropOnStage(page, 'shipped.wav', readFileSync(join(assets, 'brox.wav')));
   await page.waitForFunction(() => document.getElementById('notice-detail').textContent.includes('shipped.wav'));
   assert.equal(await page.locator('.convert-offer').count(), 0);
-  await drop(page, 'moved.gif', moved);
+  await dropOnStage(page, 'moved.gif', moved);
   const offer = page.locator('.convert-offer', { hasText: 'moved.gif' });
   await offer.waitFor();
   const said = await offer.textContent();
@@ -303,7 +294,7 @@ test('a sound only the browser decodes is converted within a step of the native 
   const input = muLawWav(44100, 0.3);
   const native = wavData(writeAndConvert('mulaw.wav', input));
   const page = await openStage('?free&start-time=10:00:00');
-  await drop(page, 'mulaw.wav', input);
+  await dropOnStage(page, 'mulaw.wav', input);
   const offer = page.locator('.convert-offer', { hasText: 'mulaw.wav' });
   await offer.waitFor();
   const said = await offer.textContent();
@@ -327,7 +318,7 @@ test('a file the browser cannot decode is said so', async () => {
     { file: 'noise.wav', bytes: Buffer.from('RIFF\x04\x00\x00\x00WAVEjunk', 'latin1'), kind: 'sound' },
   ];
   for (const { file, bytes, kind } of cases) {
-    await drop(page, file, bytes);
+    await dropOnStage(page, file, bytes);
     const offer = page.locator('.convert-offer', { hasText: file });
     await offer.locator('button').click();
     await page.waitForFunction((name) => [...document.querySelectorAll('.convert-offer')]
@@ -361,8 +352,8 @@ test('converted files play with their own frame and bytes in a paced run', async
     window.taps = [];
     window.morvo.audioTap = (piece) => window.taps.push(...piece.bytes);
   });
-  await drop(page, 'shaded.png', picture);
-  await drop(page, 'tone.wav', sound);
+  await dropOnStage(page, 'shaded.png', picture);
+  await dropOnStage(page, 'tone.wav', sound);
   const madePicture = await convertOnPage(page, 'shaded.png');
   const madeSound = await convertOnPage(page, 'tone.wav');
   assert.ok(madePicture.bytes.equals(gif) && madeSound.bytes.equals(wav));

@@ -5,18 +5,9 @@ import { copyFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { assets, runNative, scratchDirectory, siteInBrowser, waitForEnd } from './support.mjs';
+import { assets, dropOnStage, runNative, scratchDirectory, siteInBrowser, waitForEnd } from './support.mjs';
 
 const openStage = siteInBrowser();
-
-async function drop(page, name, bytes) {
-  const transfer = await page.evaluateHandle(([fileName, content]) => {
-    const data = new DataTransfer();
-    data.items.add(new File([new Uint8Array(content)], fileName));
-    return data;
-  }, [name, [...bytes]]);
-  await page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
-}
 
 test('a dropped bad GIF ends the run with its message on the stage', async () => {
   const bad = Buffer.from('GIF89a\x10\x00\x10\x00', 'latin1');
@@ -27,7 +18,7 @@ test('a dropped bad GIF ends the run with its message on the stage', async () =>
   assert.equal(native.status, 1);
 
   const page = await openStage('?free&start-time=10:00:00');
-  await drop(page, 'Mine.GIF', bad);
+  await dropOnStage(page, 'Mine.GIF', bad);
   await page.waitForFunction(() => document.getElementById('notice-detail').textContent.includes('Mine.GIF'));
   await page.click('#stage');
   const ended = await waitForEnd(page);

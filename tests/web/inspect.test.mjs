@@ -9,7 +9,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { assets, launchBrowser, openPage, runNative, scratchDirectory, serveSite, waitForEnd } from './support.mjs';
+import { assets, dropOnStage, launchBrowser, openPage, runNative, scratchDirectory, serveSite, waitForEnd } from './support.mjs';
 
 const shared = {};
 before(async () => {
@@ -103,12 +103,7 @@ function assertStagesClose(actual, expected) {
 }
 
 async function dropFile(page, name, bytes) {
-  const transfer = await page.evaluateHandle(([fileName, content]) => {
-    const data = new DataTransfer();
-    data.items.add(new File([new Uint8Array(content)], fileName));
-    return data;
-  }, [name, [...bytes]]);
-  await page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
+  await dropOnStage(page, name, bytes);
   await page.waitForFunction(() => window.morvo.traceFile !== null);
   return page.evaluate(() => window.morvo.traceFile);
 }

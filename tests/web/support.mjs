@@ -101,6 +101,16 @@ export function siteInBrowser() {
   return (query, viewport, device) => openPage(shared.browser, shared.server, query, viewport, device);
 }
 
+// Drops a file of these bytes onto the stage, as a person drags one there.
+export async function dropOnStage(page, name, bytes) {
+  const transfer = await page.evaluateHandle(([fileName, content]) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(content)], fileName));
+    return data;
+  }, [name, [...bytes]]);
+  await page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
+}
+
 // The native run's trace as events and its capture's 320x200 frames, for
 // the picture at any emulated time.
 export function nativeRun(args) {
