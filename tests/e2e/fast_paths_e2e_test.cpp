@@ -46,11 +46,6 @@ const RunCase kCases[] = {
     {"dma_timeout", {}, "BLASTER=A220 I7 D3 H5 T6"},
 };
 
-std::vector<uint8_t> bytesOf(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
-
 // One headless run with a trace and a capture, its machine set up from the
 // options as the launcher sets it up.
 void runPresentation(const RunCase& run_case, bool fast_paths, const std::filesystem::path& data,

@@ -31,11 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> bytesOf(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 std::string textOf(const fs::path& path) {
   const std::vector<uint8_t> bytes = bytesOf(path);
   return {bytes.begin(), bytes.end()};
@@ -45,18 +40,7 @@ std::size_t lineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// A scratch directory with the shipped data files in data/.
-struct Scratch {
-  ScratchDirectory dir;
-  Scratch() {
-    fs::create_directories(dir / "data");
-    for (const char* name : {"brox.wav", "vok^49.gif"}) {
-      fs::copy_file(shippedAsset(name), dir / "data" / name);
-    }
-  }
-  fs::path data() const { return dir / "data"; }
-  fs::path capture() const { return dir / "cap"; }
-  fs::path trace() const { return dir / "trace.jsonl"; }
+struct Scratch : ShippedDataScratch {
   std::vector<std::string> args(std::vector<std::string> extra = {}) const {
     std::vector<std::string> a = headlessArgs(data(), capture(), trace());
     a.insert(a.end(), extra.begin(), extra.end());

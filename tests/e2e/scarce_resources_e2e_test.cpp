@@ -21,11 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> bytesOf(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 // The binary with the library in front of its allocator and threads, set
 // by `scarcity` (see tests/preload/scarce_resources.cpp).
 std::vector<std::string> scarceEnvironment(const std::vector<std::string>& scarcity) {

@@ -29,19 +29,8 @@ std::vector<uint8_t> fileBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-// A scratch directory with the shipped data files in data/, where a run
-// starts, captures and traces.
-struct WindowRun {
-  ScratchDirectory dir;
-  WindowRun() {
-    fs::create_directories(dir / "data");
-    for (const char* name : {"brox.wav", "vok^49.gif"}) {
-      fs::copy_file(shippedAsset(name), dir / "data" / name);
-    }
-  }
-  fs::path data() const { return dir / "data"; }
-  fs::path capture() const { return dir / "cap"; }
-  fs::path trace() const { return dir / "trace.jsonl"; }
+// A window run that starts, captures and traces in its scratch directory.
+struct WindowRun : ShippedDataScratch {
   std::vector<std::string> args() const {
     return {"--dir",   data().string(),  "--start-time", "12:00:00",
             "--trace", trace().string(), "--capture",    capture().string()};

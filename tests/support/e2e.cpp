@@ -171,6 +171,18 @@ bool waitFor(const std::function<bool()>& ready) {
   return false;
 }
 
+ShippedDataScratch::ShippedDataScratch() {
+  std::filesystem::create_directories(dir / "data");
+  for (const char* name : {"brox.wav", "vok^49.gif"}) {
+    std::filesystem::copy_file(shippedAsset(name), dir / "data" / name);
+  }
+}
+
+std::vector<uint8_t> bytesOf(const std::filesystem::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
 std::vector<std::string> headlessArgs(const std::filesystem::path& data,
                                       const std::filesystem::path& capture,
                                       const std::filesystem::path& trace) {

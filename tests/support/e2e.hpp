@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/scratch_directory.hpp"
+
 namespace morvo::test {
 
 // One run of the morvo binary.
@@ -76,6 +78,19 @@ std::vector<std::string> headlessArgs(const std::filesystem::path& data,
 inline std::filesystem::path shippedAsset(const std::string& name) {
   return std::filesystem::path(MORVO_SOURCE_DIR) / "assets" / name;
 }
+
+// A scratch directory with copies of the shipped data files in data/, for a
+// run that captures to cap/ and traces to trace.jsonl beside it.
+struct ShippedDataScratch {
+  ScratchDirectory dir;
+  ShippedDataScratch();
+  std::filesystem::path data() const { return dir / "data"; }
+  std::filesystem::path capture() const { return dir / "cap"; }
+  std::filesystem::path trace() const { return dir / "trace.jsonl"; }
+};
+
+// The whole file, or nothing when it cannot be read.
+std::vector<uint8_t> bytesOf(const std::filesystem::path& path);
 
 // A trace event as its JSON object.
 using TraceEvent = nlohmann::json;
