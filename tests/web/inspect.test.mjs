@@ -199,7 +199,7 @@ async function pausedAt(seconds) {
   const page = await openStage(`?start-time=10:00:00&t=${seconds}`);
   await page.click('#stage');
   await page.evaluate(() => window.morvo.pause());
-  const seen = await page.evaluate(() => ({ state: window.morvo.state(), inspect: window.morvo.inspect() }));
+  const seen = await page.evaluate(async () => ({ state: window.morvo.state(), inspect: await window.morvo.inspect() }));
   await page.close();
   return seen;
 }

@@ -37,15 +37,7 @@ std::string RunView::look(const machine::Machine& machine) {
     written_.reset();
     looked_at_ = machine.now();
   }
-  std::string json = inspectJson(machine, recent_);
-  json.pop_back();
-  json += ",\"palette_marked\":[";
-  for (std::size_t i = 0; i < marked_.size(); ++i) {
-    if (!marked_[i]) continue;
-    if (json.back() != '[') json += ',';
-    json += std::to_string(i);
-  }
-  return json + "]}";
+  return withMarks(inspectJson(machine, recent_), marked_);
 }
 
 }  // namespace morvo::host

@@ -52,6 +52,14 @@ bool PageHost::seek(machine::Nanoseconds target_ns, std::string& refusal) {
   return true;
 }
 
+bool PageHost::replay(std::string& refusal) {
+  if (!session_.replay(refusal)) return false;
+  session_.takeSound();
+  shown_generation_.reset();
+  trace_.sync();
+  return true;
+}
+
 void PageHost::afterRun() {
   for (const SoundBatch& batch : session_.takeSound()) {
     sound_.play(batch.bytes.data(), batch.bytes.size(), batch.rate_hz, batch.channels, batch.at_ns,

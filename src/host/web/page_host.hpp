@@ -29,6 +29,10 @@ class PageHost {
   void setPaused(bool paused) { session_.setPaused(paused); }
   // False, with the reason, when the run cannot go back.
   bool seek(machine::Nanoseconds target_ns, std::string& refusal);
+  // The run again from power-on to where it stands, unheard, for a reader
+  // of its events added since; false, with the reason, when it cannot go
+  // back.
+  bool replay(std::string& refusal);
   void type(machine::Keystroke key) { session_.type(key); }
   // Draws the picture when it changed or the stage needs it.
   void show();

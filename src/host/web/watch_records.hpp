@@ -1,0 +1,49 @@
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <cstring>
+
+#include "host/inspect/machine_look.hpp"
+
+namespace morvo::host::watch {
+
+// What the page's module hands its panel's module (inspect_module.cpp),
+// fetched on the panel's first opening: the run's events and the card's
+// bytes in the order they came, as records, each a head and then `bytes`
+// bytes of its text or sound. Both modules are built from these sources,
+// so the records are copied as they lie in memory.
+struct RecordHead {
+  uint32_t kind = 0;  // a TraceEvent kind's index, or kSound
+  uint32_t bytes = 0;
+  int64_t t = 0;
+  // The kind's numbers, in the order its fields are declared, and for `in`
+  // the time of the last of the reads it folds; for kSound the rate and
+  // the channels.
+  int64_t numbers[5] = {};
+};
+inline constexpr uint32_t kSound = 64;
+
+// A float among a record's numbers, bit for bit.
+inline int64_t floatBits(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+inline float bitsFloat(int64_t number) {
+  const auto bits = static_cast<uint32_t>(number);
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// The devices at the look, and the DAC entries written between the last
+// look at an earlier emulated time and this one (the marks stay while
+// emulated time stands still).
+struct Devices {
+  MachineLook look;
+  std::bitset<256> marked;
+};
+static_assert(std::is_trivially_copyable_v<Devices>);
+
+}  // namespace morvo::host::watch
