@@ -118,23 +118,26 @@ if(MORVO_PAGE_CHECKED)
   target_link_options(morvo_convert PRIVATE -sASSERTIONS=1)
 endif()
 
-# The panel (its timeline, the emulated PC's state, a trace file opened)
-# and the checks of dropped files, a module of their own that the page
-# fetches only on the panel's first opening, a trace opened or a file
-# dropped or chosen: a run with none of these loads none of it. The page's
-# module hands it the run's events and the devices' state
-# (watch_records.hpp). No stack to switch, so no Asyncify; its memory grows
-# with the trace or file it is given.
+# The panel (its timeline, the emulated PC's state, a trace file opened),
+# the page's trace and the checks of dropped files: a module of their own
+# that the page fetches only on the panel's first opening, a trace asked
+# for or opened, or a file dropped or chosen; a run with none of these
+# loads none of it. The page's module hands it the run's events and the
+# devices' state (watch_records.hpp). No stack to switch, so no Asyncify;
+# its memory grows with the trace or file it is given.
 add_executable(morvo_inspect ${web_dir}/inspect_module.cpp)
-target_link_libraries(morvo_inspect PRIVATE morvo_host_inspect morvo_host_convert morvo_warnings)
+target_link_libraries(morvo_inspect PRIVATE morvo_host_inspect morvo_host_web_mapping morvo_host_convert
+                      morvo_warnings)
 set_target_properties(morvo_inspect PROPERTIES OUTPUT_NAME inspect SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${MORVO_SITE_DIR})
+set_property(TARGET morvo_inspect APPEND PROPERTY LINK_DEPENDS ${web_dir}/page_files.js)
 target_link_options(morvo_inspect PRIVATE
   -Oz
   -sINITIAL_MEMORY=16777216
   -sALLOW_MEMORY_GROWTH=1
   -sMALLOC=emmalloc
   -sFILESYSTEM=0
+  --js-library=${web_dir}/page_files.js
   -sMODULARIZE
   -sEXPORT_NAME=createMorvoInspect
   -sENVIRONMENT=web
@@ -144,7 +147,7 @@ target_link_options(morvo_inspect PRIVATE
   -sSUPPORT_ERRNO=0
   -sWASM_BIGINT
   -sBINARYEN_EXTRA_PASSES=-Oz
-  "-sEXPORTED_FUNCTIONS=_malloc,_free,_inspect_feed,_inspect_look,_inspect_timeline,_inspect_timeline_detail,_inspect_open_trace,_inspect_check_file,_inspect_accepted"
+  "-sEXPORTED_FUNCTIONS=_malloc,_free,_inspect_feed,_inspect_look,_inspect_timeline,_inspect_timeline_detail,_inspect_open_trace,_inspect_check_file,_inspect_accepted,_inspect_trace"
   "-sEXPORTED_RUNTIME_METHODS=[]")
 if(MORVO_PAGE_CHECKED)
   target_link_options(morvo_inspect PRIVATE -sASSERTIONS=1)

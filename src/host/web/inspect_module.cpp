@@ -1,15 +1,17 @@
-// The page's panel and its checks of dropped files, a module of their own
-// that the page fetches on the panel's first opening, a trace opened or a
-// file dropped: a page that does none of these loads none of it. The run's
-// timeline and the emulated PC's state come from the page's module as its
-// watch records them (watch_records.hpp); a trace file opened is read and
-// never run; a dropped picture or sound gets the native program's checks.
+// The page's panel, its trace and its checks of dropped files, a module of
+// their own that the page fetches on the panel's first opening, a trace
+// asked for or opened, or a file dropped: a page that does none of these
+// loads none of it. The run's timeline, its trace and the emulated PC's
+// state come from the page's module as its watch records them
+// (watch_records.hpp); a trace file opened is read and never run; a dropped
+// picture or sound gets the native program's checks.
 
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +27,8 @@
 #include "host/inspect/timeline_detail.hpp"
 #include "host/inspect/timeline_json.hpp"
 #include "host/inspect/trace_reader.hpp"
+#include "host/outputs/trace_writer.hpp"
+#include "host/web/query_arguments.hpp"
 #include "host/web/watch_records.hpp"
 #include "machine/recent_port_accesses.hpp"
 
@@ -61,6 +65,9 @@ struct LiveView {
 
 struct Panel {
   LiveView live;
+  // The page's trace, as the native program writes it, to the page's
+  // script (page_files.js).
+  std::unique_ptr<TraceWriter> trace;
   std::optional<Timeline> file;
   int files = 0;
   std::string text;  // the last string handed to the script
@@ -152,6 +159,11 @@ EMSCRIPTEN_KEEPALIVE void inspect_feed(const uint8_t* bytes, int count) {
                      static_cast<int>(head.numbers[1]));
     } else if (const auto event = morvo::host::eventOf(head, payload)) {
       live.event(*event);
+      if (auto& trace = thePanel().trace) {
+        // A run from power-on again writes the trace afresh.
+        if (event->as<morvo::machine::TraceEvent::Start>()) trace->rewind();
+        trace->event(*event);
+      }
       // Reads folded into one record: the last one's time, counted once.
       if (event->as<morvo::machine::TraceEvent::In>() && head.numbers[4] > head.t) {
         live.event(
@@ -161,6 +173,14 @@ EMSCRIPTEN_KEEPALIVE void inspect_feed(const uint8_t* bytes, int count) {
       }
     }
   }
+  if (auto& trace = thePanel().trace) trace->sync();
+}
+
+// The page's trace from now on; 0 when it cannot be written.
+EMSCRIPTEN_KEEPALIVE int inspect_trace() {
+  auto& trace = thePanel().trace;
+  trace = std::make_unique<morvo::host::TraceWriter>();
+  return trace->open(morvo::host::kPageTraceDevice) ? 1 : 0;
 }
 
 // The emulated PC's state as JSON (inspectJson with its "palette_marked"),
@@ -186,7 +206,8 @@ EMSCRIPTEN_KEEPALIVE const char* inspect_timeline(int file) {
 
 // What the panel draws of the same timeline, its lists from the counts the
 // panel holds on (timelineDetailJson); the run's typed keys are `typed`,
-// KeySchedule entries in `typed_size` bytes.
+// KeySchedule entries in `typed_size` bytes, the scripted and replayed ones
+// first: the panel takes them in the order of their times.
 EMSCRIPTEN_KEEPALIVE const char* inspect_timeline_detail(int file, int prints, int sound_blocks,
                                                          int melt_blocks, int keys, int sound_pairs,
                                                          const uint8_t* typed, int typed_size) {
@@ -202,6 +223,8 @@ EMSCRIPTEN_KEEPALIVE const char* inspect_timeline_detail(int file, int prints, i
   std::vector<morvo::machine::KeySchedule::Entry> entries(
       count(typed_size) / sizeof(morvo::machine::KeySchedule::Entry));
   if (!entries.empty()) std::memcpy(entries.data(), typed, entries.size() * sizeof entries[0]);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return a.at < b.at; });
   return morvo::host::handOver(morvo::host::timelineDetailJson(
       p.live.run, p.live.builder.timeline(), from, entries, &p.live.sound));
 }

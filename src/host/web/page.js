@@ -62,6 +62,7 @@
   const kPanelParameters = ['inspect', 'trace-file'];
   const traceAddress = (query.find(([name]) => name === 'trace-file') || [])[1];
   const free = query.some(([name]) => name === 'free');
+  const traced = query.some(([name]) => name === 'trace');
   const replayAddress = (query.find(([name]) => name === 'replay-file') || [])[1];
   const touch = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
   const startLine = touch ? 'tap to start' : 'click or press a key to start';
@@ -296,15 +297,16 @@
     return decoder.decode(target.HEAPU8.subarray(result, target.HEAPU8.indexOf(0, result)));
   }
 
-  // The panel's module, with the checks of dropped files (inspect.js,
-  // inspect.wasm): fetched on the panel's first opening, a trace opened or
-  // a file dropped or chosen, so that a plain run loads none of it.
+  // The panel's module, with the page's trace and the checks of dropped
+  // files (inspect.js, inspect.wasm): fetched on the panel's first opening,
+  // a trace asked for or opened, or a file dropped or chosen, so that a
+  // plain run loads none of it.
   let inspectLoad = null;
   function inspectModule() {
     inspectLoad = inspectLoad || new Promise((resolve, reject) => {
       const script = document.createElement('script');
       script.src = 'inspect.js';
-      script.onload = () => createMorvoInspect().then(resolve, reject);
+      script.onload = () => createMorvoInspect({ page }).then(resolve, reject);
       script.onerror = () => reject(new Error('inspect.js did not load'));
       document.head.append(script);
     }).catch((error) => {
@@ -337,6 +339,7 @@
     const inspect = await inspectModule();
     await moduleHere;
     if (watched) return watched;
+    if (traced && !inspect._inspect_trace()) throw new Error('trace: cannot write the page\'s trace');
     module._morvo_page_watch();
     const json = (text) => JSON.parse(text);
     watched = {
@@ -919,6 +922,8 @@
   async function load() {
     // The module and the files load at once.
     const made = createMorvo({ page });
+    // A traced run's trace is written by the panel's module.
+    const watching = traced ? watch() : null;
     let replayText = null;
     try {
       const replay = replayAddress
@@ -933,6 +938,7 @@
       ]);
       module = await made;
       moduleLoaded();
+      await watching;
     } catch (error) {
       refuse('The page could not load.', String(error));
       return;

@@ -98,14 +98,8 @@ int startRun() {
   char* no_environment[] = {nullptr};
   SessionSettings settings =
       sessionSettings(*options, machineConfig(*options, no_environment, p.files), p.replay);
-  p.host = std::make_unique<PageHost>(std::move(settings), !options->headless, options->trace_file);
-  watchRun(p.host.get());
-  if (!p.host->ready()) {
-    watchRun(nullptr);
-    p.host.reset();
-    showOnStage("morvo: trace: cannot write the page's trace");
-    return kUsageExitCode;
-  }
+  p.host = std::make_unique<PageHost>(std::move(settings), !options->headless);
+  watchRun(p.host.get(), !options->trace_file.empty());
   platform::setMessageSink(showOnStage);
   if (options->seek_ns > 0) {
     std::string refusal;

@@ -1,7 +1,8 @@
 // What the page's panel shows of the run, handed to the panel's own module
-// (watch_records.hpp): the module stays out of a page whose panel is never
-// opened, and so does this watch, which begins only when the panel first
-// asks for it.
+// (watch_records.hpp), which also writes the page's trace: the module stays
+// out of a page whose panel is never opened and that writes no trace, and
+// so does this watch, which begins only when the panel first asks for it
+// or with a traced run.
 
 #include "host/web/page_watch.hpp"
 
@@ -178,11 +179,12 @@ void attach(PageHost& host) {
 
 }  // namespace
 
-void watchRun(PageHost* host) {
+void watchRun(PageHost* host, bool traced) {
   Watched& w = theWatched();
   w.host = host;
   w.watch.session = nullptr;
   w.watch.records().clear();
+  if (traced) w.watch.wanted = true;
   if (host && w.watch.wanted) attach(*host);
 }
 
@@ -234,7 +236,8 @@ EMSCRIPTEN_KEEPALIVE int morvo_page_devices_size() {
 }
 
 // The keys typed into the run, scripted or replayed and the person's, in
-// their order (KeySchedule::Entry each), morvo_page_keys_size() bytes.
+// the scripted or replayed ones first (KeySchedule::Entry each),
+// morvo_page_keys_size() bytes.
 EMSCRIPTEN_KEEPALIVE const void* morvo_page_keys() {
   auto& w = theWatched();
   w.keys.clear();
@@ -242,8 +245,6 @@ EMSCRIPTEN_KEEPALIVE const void* morvo_page_keys() {
     w.keys = session->settings().machine.keys;
     const auto& typed = session->inputLog().entries();
     w.keys.insert(w.keys.end(), typed.begin(), typed.end());
-    std::stable_sort(w.keys.begin(), w.keys.end(),
-                     [](const auto& a, const auto& b) { return a.at < b.at; });
   }
   return w.keys.data();
 }
