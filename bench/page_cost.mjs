@@ -96,7 +96,7 @@ async function pageRun(browser, server, cdp, query) {
   const before = await cpuSeconds(cdp);
   const started = performance.now();
   await page.click('#stage');
-  await page.waitForFunction(() => window.morvo.trace.some((l) => l.includes('"mode":"12h"')),
+  await page.waitForFunction(() => window.morvo.state().stage === 'credits',
     null, { timeout: 120000, polling: 500 });
   await page.keyboard.press('Enter');
   await waitForEnd(page);
@@ -218,7 +218,8 @@ const results = { page: [], idle: [], bare: [], synthetic: [], sounding: [] };
 const loads = [];
 for (let run = 0; run < kRuns; ++run) {
   loads.push(loadavg()[0]);
-  const measured = await pageRun(browser, server, cdp, '?trace');
+  // A plain run, as a visitor's: a trace would fetch the panel's module.
+  const measured = await pageRun(browser, server, cdp, '');
   results.page.push(measured);
   results.idle.push(await floor(browser, cdp, '<p>idle</p>', idle, [measured.seconds]));
   results.bare.push(await floor(browser, cdp,

@@ -130,15 +130,4 @@ std::string inspectJson(const Machine& machine, const machine::RecentPortAccesse
   return inspectJson(lookAt(machine), recent);
 }
 
-std::string withMarks(std::string json, const std::bitset<256>& marked) {
-  json.pop_back();
-  json += ",\"palette_marked\":[";
-  for (std::size_t i = 0; i < marked.size(); ++i) {
-    if (!marked[i]) continue;
-    if (json.back() != '[') json += ',';
-    json += std::to_string(i);
-  }
-  return json + "]}";
-}
-
 }  // namespace morvo::host

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bitset>
 #include <string>
 
 #include "host/inspect/machine_look.hpp"
@@ -28,9 +27,5 @@ namespace morvo::host {
 // are oldest first.
 std::string inspectJson(const MachineLook& look, const machine::RecentPortAccesses& recent);
 std::string inspectJson(const machine::Machine& machine, const machine::RecentPortAccesses& recent);
-
-// An inspectJson object with one more field: "palette_marked", the DAC
-// entries in `marked`.
-std::string withMarks(std::string json, const std::bitset<256>& marked);
 
 }  // namespace morvo::host

@@ -21,16 +21,13 @@
 #include "host/convert/acceptance.hpp"
 #include "host/convert/picture_check.hpp"
 #include "host/convert/sound_check.hpp"
-#include "host/inspect/inspect_json.hpp"
-#include "host/inspect/sound_envelope.hpp"
-#include "host/inspect/timeline.hpp"
+#include "host/inspect/run_view.hpp"
 #include "host/inspect/timeline_detail.hpp"
 #include "host/inspect/timeline_json.hpp"
 #include "host/inspect/trace_reader.hpp"
 #include "host/outputs/trace_writer.hpp"
 #include "host/web/query_arguments.hpp"
 #include "host/web/watch_records.hpp"
-#include "machine/recent_port_accesses.hpp"
 
 namespace morvo::host {
 
@@ -42,29 +39,9 @@ using machine::TraceEvent;
 // hundred kilobytes.
 constexpr std::size_t kLargestTrace = 4 << 20;
 
-// The run as the panel shows it, from the watch's records: each run from
-// power-on, a seek back's too, begins with a `start`, and the view begins
-// afresh there.
-struct LiveView {
-  TimelineBuilder builder;
-  machine::RecentPortAccesses recent;
-  SoundEnvelope sound;
-  int run = 0;
-
-  void event(const TraceEvent& event) {
-    if (event.as<TraceEvent::Start>()) {
-      builder = TimelineBuilder();
-      recent.clear();
-      sound.clear();
-      ++run;
-    }
-    builder.event(event);
-    recent.event(event);
-  }
-};
-
+// The run as the panel shows it, from the watch's records.
 struct Panel {
-  LiveView live;
+  RunView live;
   // The page's trace, as the native program writes it, to the page's
   // script (page_files.js).
   std::unique_ptr<TraceWriter> trace;
@@ -155,8 +132,12 @@ EMSCRIPTEN_KEEPALIVE void inspect_feed(const uint8_t* bytes, int count) {
     const auto payload = left.first(head.bytes);
     left = left.subspan(head.bytes);
     if (head.kind == morvo::host::watch::kSound) {
-      live.sound.add(head.t, payload.data(), payload.size(), static_cast<uint32_t>(head.numbers[0]),
-                     static_cast<int>(head.numbers[1]));
+      live.played(head.t, payload.data(), payload.size(), static_cast<uint32_t>(head.numbers[0]),
+                  static_cast<int>(head.numbers[1]));
+    } else if (head.kind == morvo::host::watch::kRefresh) {
+      std::bitset<256> written;
+      if (payload.size() == sizeof written) std::memcpy(&written, payload.data(), sizeof written);
+      live.refreshed(written);
     } else if (const auto event = morvo::host::eventOf(head, payload)) {
       live.event(*event);
       if (auto& trace = thePanel().trace) {
@@ -183,17 +164,16 @@ EMSCRIPTEN_KEEPALIVE int inspect_trace() {
   return trace->open(morvo::host::kPageTraceDevice) ? 1 : 0;
 }
 
-// The emulated PC's state as JSON (inspectJson with its "palette_marked"),
-// from the devices the page's module looked at (watch::Devices, `size`
-// bytes); null for anything else.
+// The emulated PC's state as JSON (RunView::look), from the devices the
+// page's module looked at (a MachineLook, `size` bytes); null for anything
+// else.
 EMSCRIPTEN_KEEPALIVE const char* inspect_look(const uint8_t* bytes, int size) {
-  if (size != static_cast<int>(sizeof(morvo::host::watch::Devices))) {
+  if (size != static_cast<int>(sizeof(morvo::host::MachineLook))) {
     return morvo::host::handOver("null");
   }
-  morvo::host::watch::Devices devices;
-  std::memcpy(&devices, bytes, sizeof devices);
-  return morvo::host::handOver(morvo::host::withMarks(
-      morvo::host::inspectJson(devices.look, thePanel().live.recent), devices.marked));
+  morvo::host::MachineLook look;
+  std::memcpy(&look, bytes, sizeof look);
+  return morvo::host::handOver(thePanel().live.look(look));
 }
 
 // The outline of the run's timeline (`file` 0) or of the trace file opened
@@ -201,7 +181,7 @@ EMSCRIPTEN_KEEPALIVE const char* inspect_look(const uint8_t* bytes, int size) {
 EMSCRIPTEN_KEEPALIVE const char* inspect_timeline(int file) {
   auto& p = thePanel();
   if (file) return morvo::host::handOver(p.file ? morvo::host::timelineJson(*p.file) : "null");
-  return morvo::host::handOver(morvo::host::timelineJson(p.live.builder.timeline()));
+  return morvo::host::handOver(morvo::host::timelineJson(p.live.timeline()));
 }
 
 // What the panel draws of the same timeline, its lists from the counts the
@@ -225,8 +205,8 @@ EMSCRIPTEN_KEEPALIVE const char* inspect_timeline_detail(int file, int prints, i
   if (!entries.empty()) std::memcpy(entries.data(), typed, entries.size() * sizeof entries[0]);
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& a, const auto& b) { return a.at < b.at; });
-  return morvo::host::handOver(morvo::host::timelineDetailJson(
-      p.live.run, p.live.builder.timeline(), from, entries, &p.live.sound));
+  return morvo::host::handOver(morvo::host::timelineDetailJson(p.live.run(), p.live.timeline(),
+                                                               from, entries, &p.live.sound()));
 }
 
 // Reads `count` bytes as a trace written by --trace and keeps its timeline;

@@ -69,9 +69,6 @@ class PageWatch final : public machine::TraceSink, public machine::Frontend {
     if (event.as<TraceEvent::Start>()) {
       records_.clear();
       in_pending_ = false;
-      written_.reset();
-      marked_.reset();
-      looked_at_ = -1;
     }
     if (const auto* in = event.as<TraceEvent::In>()) {
       read(event.t, *in);
@@ -91,7 +88,10 @@ class PageWatch final : public machine::TraceSink, public machine::Frontend {
   }
   void refresh(machine::Machine& machine) override {
     // The VGA counts its written entries afresh after each refresh.
-    written_ |= machine.vga().state().written;
+    const std::bitset<256> written = machine.vga().state().written;
+    if (written.none()) return;
+    flushReads();
+    append(watch::kRefresh, machine.now(), {{}, &written, sizeof written});
   }
   void audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count, uint32_t rate_hz,
              int channels) override {
@@ -106,15 +106,9 @@ class PageWatch final : public machine::TraceSink, public machine::Frontend {
     flushReads();
     return records_;
   }
-  const watch::Devices& look() {
-    const machine::Machine& machine = session->machine();
-    if (machine.now() != looked_at_) {
-      marked_ = written_ | machine.vga().state().written;
-      written_.reset();
-      looked_at_ = machine.now();
-    }
-    devices_ = {lookAt(machine), marked_};
-    return devices_;
+  const MachineLook& look() {
+    look_ = lookAt(session->machine());
+    return look_;
   }
 
  private:
@@ -153,10 +147,7 @@ class PageWatch final : public machine::TraceSink, public machine::Frontend {
   TraceEvent::In in_;
   machine::Nanoseconds in_t_ = 0;
   machine::Nanoseconds in_last_ = 0;
-  std::bitset<256> written_;
-  std::bitset<256> marked_;
-  machine::Nanoseconds looked_at_ = -1;
-  watch::Devices devices_;
+  MachineLook look_;
 };
 
 struct Watched {
@@ -225,14 +216,14 @@ EMSCRIPTEN_KEEPALIVE void morvo_page_records_taken() {
   theWatched().watch.records().clear();
 }
 
-// The devices now (watch::Devices), or null without a run watched.
+// The devices now (MachineLook), or null without a run watched.
 EMSCRIPTEN_KEEPALIVE const void* morvo_page_devices() {
   auto& w = theWatched();
   return w.watch.session ? &w.watch.look() : nullptr;
 }
 
 EMSCRIPTEN_KEEPALIVE int morvo_page_devices_size() {
-  return sizeof(morvo::host::watch::Devices);
+  return sizeof(morvo::host::MachineLook);
 }
 
 // The keys typed into the run, scripted or replayed and the person's, in

@@ -14,15 +14,19 @@ namespace morvo::host::watch {
 // bytes of its text or sound. Both modules are built from these sources,
 // so the records are copied as they lie in memory.
 struct RecordHead {
-  uint32_t kind = 0;  // a TraceEvent kind's index, or kSound
+  uint32_t kind = 0;  // a TraceEvent kind's index, kSound or kRefresh
   uint32_t bytes = 0;
   int64_t t = 0;
   // The kind's numbers, in the order its fields are declared, and for `in`
   // the time of the last of the reads it folds; for kSound the rate and
-  // the channels.
+  // the channels. A kRefresh's bytes are the DAC entries written since the
+  // refresh before (std::bitset<256>).
   int64_t numbers[5] = {};
 };
 inline constexpr uint32_t kSound = 64;
+inline constexpr uint32_t kRefresh = 65;
+
+// The devices at a look are handed over as a MachineLook.
 
 // A float among a record's numbers, bit for bit.
 inline int64_t floatBits(float value) {
@@ -36,14 +40,5 @@ inline float bitsFloat(int64_t number) {
   std::memcpy(&value, &bits, sizeof value);
   return value;
 }
-
-// The devices at the look, and the DAC entries written between the last
-// look at an earlier emulated time and this one (the marks stay while
-// emulated time stands still).
-struct Devices {
-  MachineLook look;
-  std::bitset<256> marked;
-};
-static_assert(std::is_trivially_copyable_v<Devices>);
 
 }  // namespace morvo::host::watch
