@@ -72,37 +72,37 @@ std::optional<TraceEvent> eventOf(const watch::RecordHead& head, std::span<const
   const auto i = [n](int k) { return static_cast<int>(n[k]); };
   TraceEvent e{.t = head.t, .what = TraceEvent::Clear{}};
   switch (head.kind) {
-    case 0:
+    case watch::kindOf<TraceEvent::Start>():
       e.what = TraceEvent::Start{textOf(bytes)};
       break;
-    case 1:
+    case watch::kindOf<TraceEvent::Mode>():
       e.what = TraceEvent::Mode{static_cast<uint8_t>(n[0])};
       break;
-    case 2:
+    case watch::kindOf<TraceEvent::Clear>():
       break;
-    case 3:
+    case watch::kindOf<TraceEvent::Print>():
       e.what = TraceEvent::Print{i(0), i(1), i(2), textOf(bytes), n[3] != 0};
       break;
-    case 4:
+    case watch::kindOf<TraceEvent::Out>():
       e.what = TraceEvent::Out{static_cast<uint16_t>(n[0]), static_cast<uint8_t>(n[1])};
       break;
-    case 5:
+    case watch::kindOf<TraceEvent::In>():
       e.what = TraceEvent::In{static_cast<uint16_t>(n[0]), static_cast<uint8_t>(n[1]),
                               static_cast<uint64_t>(n[2]), n[3]};
       break;
-    case 6:
+    case watch::kindOf<TraceEvent::Open>():
       e.what = TraceEvent::Open{textOf(bytes), i(0)};
       break;
-    case 7:
+    case watch::kindOf<TraceEvent::Block>():
       e.what = TraceEvent::Block{i(0), i(1), i(2), watch::bitsFloat(n[3]), watch::bitsFloat(n[4])};
       break;
-    case 8:
+    case watch::kindOf<TraceEvent::Key>():
       e.what = TraceEvent::Key{{bytes.begin(), bytes.end()}};
       break;
-    case 9:
+    case watch::kindOf<TraceEvent::Message>():
       e.what = TraceEvent::Message{textOf(bytes)};
       break;
-    case 10:
+    case watch::kindOf<TraceEvent::End>():
       e.what = TraceEvent::End{textOf(bytes)};
       break;
     default:

@@ -129,7 +129,7 @@ class PageWatch final : public machine::TraceSink, public machine::Frontend {
   void flushReads() {
     if (!in_pending_) return;
     in_pending_ = false;
-    append(static_cast<uint32_t>(TraceEvent::What(TraceEvent::In{}).index()), in_t_,
+    append(watch::kindOf<TraceEvent::In>(), in_t_,
            {{in_.port, in_.value, static_cast<int64_t>(in_.count), in_.every_ns, in_last_}});
   }
 

@@ -3,8 +3,11 @@
 #include <bitset>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <variant>
 
 #include "host/inspect/machine_look.hpp"
+#include "machine/trace_event.hpp"
 
 namespace morvo::host::watch {
 
@@ -23,6 +26,20 @@ struct RecordHead {
   // refresh before (std::bitset<256>).
   int64_t numbers[5] = {};
 };
+// A kind of event as a record names it.
+template <class Kind, std::size_t I = 0>
+constexpr uint32_t kindOf() {
+  using What = machine::TraceEvent::What;
+  if constexpr (std::is_same_v<std::variant_alternative_t<I, What>, Kind>) {
+    return I;
+  } else {
+    return kindOf<Kind, I + 1>();
+  }
+}
+// Each kind has its numbers and bytes in the records: a new one is added
+// to both ends (page_watch.cpp, inspect_module.cpp).
+static_assert(std::variant_size_v<machine::TraceEvent::What> == 11);
+
 inline constexpr uint32_t kSound = 64;
 inline constexpr uint32_t kRefresh = 65;
 
