@@ -1,4 +1,5 @@
-// What the page costs: the site's size, file by file, raw and gzipped; the
+// What the page costs: the site's size, file by file, raw and gzipped, the
+// files a run loads (its goal) apart from those fetched only on demand; the
 // time from the load to ready and from the start click to the first
 // picture; the CPU time of the tab, of the GPU process and of the whole
 // browser over one paced run of the presentation in Debian's headless
@@ -25,17 +26,27 @@ const kRuns = Number(process.env.MORVO_BENCH_RUNS || 3);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kib = (bytes) => `${(bytes / 1024).toFixed(1).padStart(7)} KiB`;
 
-let raw = 0;
-let packed = 0;
-for (const name of readdirSync(site).sort()) {
-  const size = statSync(join(site, name)).size;
-  const gzipped = gzipSync(readFileSync(join(site, name)), { level: 9 }).length;
-  raw += size;
-  packed += gzipped;
-  console.log(`${name.padEnd(12)} ${kib(size)} ${kib(gzipped)} gzipped`);
+// The site's files, raw and gzipped, in two sets: those the page fetched
+// for its run (`loaded`, names as the site has them), and the rest, which
+// only the panel, a trace opened, a file dropped or a conversion fetch.
+function siteSizes(loaded) {
+  const sets = { run: { raw: 0, packed: 0, files: [] }, demand: { raw: 0, packed: 0, files: [] } };
+  for (const name of readdirSync(site).sort()) {
+    const set = loaded.has(name) ? sets.run : sets.demand;
+    const raw = statSync(join(site, name)).size;
+    const packed = gzipSync(readFileSync(join(site, name)), { level: 9 }).length;
+    set.raw += raw;
+    set.packed += packed;
+    set.files.push({ name, raw, packed });
+  }
+  return sets;
 }
-console.log(`${'site'.padEnd(12)} ${kib(raw)} ${kib(packed)} gzipped (${raw} / ${packed} bytes;` +
-  ' goals < 400 KB / < 190 KB)');
+
+function printSizes(label, set) {
+  console.log(label);
+  for (const { name, raw, packed } of set.files) console.log(`  ${name.padEnd(14)} ${kib(raw)} ${kib(packed)} gzipped`);
+  console.log(`  ${'all'.padEnd(14)} ${kib(set.raw)} ${kib(set.packed)} gzipped (${set.raw} / ${set.packed} bytes)`);
+}
 
 async function cpuSeconds(cdp) {
   const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
@@ -85,7 +96,7 @@ async function pageRun(browser, server, cdp, query) {
   const before = await cpuSeconds(cdp);
   const started = performance.now();
   await page.click('#stage');
-  await page.waitForFunction(() => window.morvo.trace.some((l) => l.includes('"mode":"12h"')),
+  await page.waitForFunction(() => window.morvo.state().stage === 'credits',
     null, { timeout: 120000, polling: 500 });
   await page.keyboard.press('Enter');
   await waitForEnd(page);
@@ -97,6 +108,7 @@ async function pageRun(browser, server, cdp, query) {
     longTasks: window.longTasks,
     timing: window.morvo.timing,
     loaded: performance.getEntriesByType('navigation')[0].startTime,
+    fetched: performance.getEntriesByType('resource').map((entry) => entry.name),
   }));
   await page.close();
   return {
@@ -109,6 +121,7 @@ async function pageRun(browser, server, cdp, query) {
     longTasks: seen.longTasks.length,
     ready: seen.timing.ready - seen.loaded,
     firstFrame: seen.timing.firstFrame - seen.timing.started,
+    fetched: seen.fetched.map((address) => decodeURIComponent(new URL(address).pathname.split('/').pop())),
   };
 }
 
@@ -205,7 +218,8 @@ const results = { page: [], idle: [], bare: [], synthetic: [], sounding: [] };
 const loads = [];
 for (let run = 0; run < kRuns; ++run) {
   loads.push(loadavg()[0]);
-  const measured = await pageRun(browser, server, cdp, '?trace');
+  // A plain run, as a visitor's: a trace would fetch the panel's module.
+  const measured = await pageRun(browser, server, cdp, '');
   results.page.push(measured);
   results.idle.push(await floor(browser, cdp, '<p>idle</p>', idle, [measured.seconds]));
   results.bare.push(await floor(browser, cdp,
@@ -224,6 +238,14 @@ await browser.close();
 await server.close();
 
 const m = (list, key) => median(list.map((entry) => entry[key]));
+// The page, the files it names (its icon among them, which no resource
+// entry shows) and what it fetched over the run.
+const named = [...readFileSync(join(site, 'index.html'), 'utf8').matchAll(/(?:href|src)="([^"]+)"/g)]
+  .map((match) => match[1]);
+const sizes = siteSizes(new Set(['index.html', ...named, ...results.page.flatMap((entry) => entry.fetched)]));
+printSizes('loaded for a run (the page, the files it names, what it fetched up to the run\'s end)', sizes.run);
+printSizes('fetched only on demand (the panel, a trace opened, a file dropped, a conversion)', sizes.demand);
+
 const row = (label, list) => console.log(`${label.padEnd(44)} tab ${m(list, 'tab').toFixed(1).padStart(5)} %, ` +
   `GPU process ${m(list, 'gpu').toFixed(1).padStart(5)} %, whole browser ${m(list, 'all').toFixed(1).padStart(5)} %`);
 const p = results.page;
@@ -243,8 +265,8 @@ const goal = (label, value, limit, unit, met) => console.log(
 const floorTab = m(results.sounding, 'tab');
 const floorGpu = m(results.sounding, 'gpu');
 console.log('\ngoals');
-goal('site, uncompressed', (raw / 1000).toFixed(1), '< 400', 'KB', raw < 400000);
-goal('site, gzipped', (packed / 1000).toFixed(1), '< 190', 'KB', packed < 190000);
+goal('loaded for a run, uncompressed', (sizes.run.raw / 1000).toFixed(1), '< 400', 'KB', sizes.run.raw < 400000);
+goal('loaded for a run, gzipped', (sizes.run.packed / 1000).toFixed(1), '< 190', 'KB', sizes.run.packed < 190000);
 goal('tab, share of one core', m(p, 'tab').toFixed(1), `<= ${floorTab.toFixed(1)}`, '%', m(p, 'tab') <= floorTab);
 goal('GPU process, share of one core', m(p, 'gpu').toFixed(1), `<= ${floorGpu.toFixed(1)}`, '%',
   m(p, 'gpu') <= floorGpu);

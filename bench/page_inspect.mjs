@@ -1,5 +1,5 @@
-// What the page's panel costs: the panel's script, which only its first
-// opening fetches, beside the page's own; and over one paced run of the
+// What the page's panel costs: the panel's script and module, which only
+// its first opening fetches, beside the page's own; and over one paced run of the
 // presentation in Debian's headless Chromium with the panel open from the
 // start (the start click to a key after the credits), the tab's share of one
 // core and its long tasks, beside the same run with the panel closed. Each
@@ -18,7 +18,7 @@ const kViewport = { width: 960, height: 1040 };
 const kRuns = Number(process.env.MORVO_BENCH_RUNS || 3);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-for (const name of ['page.js', 'inspector.js', 'morvo.wasm']) {
+for (const name of ['page.js', 'inspector.js', 'inspect.js', 'inspect.wasm', 'morvo.wasm']) {
   const bytes = readFileSync(join(site, name));
   console.log(`${name.padEnd(13)} ${statSync(join(site, name)).size} bytes, ${gzipSync(bytes, { level: 9 }).length} gzipped`);
 }

@@ -28,8 +28,7 @@ set(web_dir ${CMAKE_SOURCE_DIR}/src/host/web)
 
 file(GLOB page_sources CONFIGURE_DEPENDS ${web_dir}/page_*.cpp)
 add_executable(morvo_page ${page_sources})
-target_link_libraries(morvo_page PRIVATE morvo_host_web_mapping morvo_host morvo_host_inspect
-                      morvo_warnings)
+target_link_libraries(morvo_page PRIVATE morvo_host_web_mapping morvo_host morvo_warnings)
 set_target_properties(morvo_page PROPERTIES OUTPUT_NAME morvo SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${MORVO_SITE_DIR})
 # The presentation runs on a fiber of its own (program_stack_fiber.cpp):
@@ -57,7 +56,7 @@ target_link_options(morvo_page PRIVATE
   -sSUPPORT_ERRNO=0
   -sWASM_BIGINT
   -sBINARYEN_EXTRA_PASSES=-Oz
-  "-sEXPORTED_FUNCTIONS=_malloc,_free,_morvo_page_check,_morvo_page_put_file,_morvo_page_set_replay,_morvo_page_start,_morvo_page_advance,_morvo_page_step,_morvo_page_pause,_morvo_page_seek,_morvo_page_refusal,_morvo_page_refused_code,_morvo_page_type,_morvo_page_show,_morvo_page_time,_morvo_page_stage,_morvo_page_ended,_morvo_page_finish,_morvo_page_run_file,_morvo_page_keystroke,_morvo_page_check_file,_morvo_page_accepted,_morvo_page_inspect,_morvo_page_timeline,_morvo_page_timeline_detail,_morvo_page_open_trace"
+  "-sEXPORTED_FUNCTIONS=_malloc,_free,_morvo_page_check,_morvo_page_put_file,_morvo_page_set_replay,_morvo_page_start,_morvo_page_advance,_morvo_page_step,_morvo_page_pause,_morvo_page_seek,_morvo_page_refusal,_morvo_page_refused_code,_morvo_page_type,_morvo_page_show,_morvo_page_time,_morvo_page_stage,_morvo_page_ended,_morvo_page_finish,_morvo_page_run_file,_morvo_page_keystroke,_morvo_page_watch,_morvo_page_watched,_morvo_page_records,_morvo_page_records_size,_morvo_page_records_taken,_morvo_page_devices,_morvo_page_devices_size,_morvo_page_keys,_morvo_page_keys_size"
   "-sEXPORTED_RUNTIME_METHODS=[]")
 set_property(TARGET morvo_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/page_files.js)
 set(asyncify_list ${web_dir}/asyncify_only.txt)
@@ -119,14 +118,51 @@ if(MORVO_PAGE_CHECKED)
   target_link_options(morvo_convert PRIVATE -sASSERTIONS=1)
 endif()
 
+# The panel (its timeline, the emulated PC's state, a trace file opened),
+# the page's trace and the checks of dropped files: a module of their own
+# that the page fetches only on the panel's first opening, a trace asked
+# for or opened, or a file dropped or chosen; a run with none of these
+# loads none of it. The page's module hands it the run's events and the
+# devices' state (watch_records.hpp). No stack to switch, so no Asyncify;
+# its memory grows with the trace or file it is given.
+add_executable(morvo_inspect ${web_dir}/inspect_module.cpp)
+target_link_libraries(morvo_inspect PRIVATE morvo_host_inspect morvo_host_web_mapping morvo_host_convert
+                      morvo_warnings)
+set_target_properties(morvo_inspect PROPERTIES OUTPUT_NAME inspect SUFFIX ".js"
+                      RUNTIME_OUTPUT_DIRECTORY ${MORVO_SITE_DIR})
+set_property(TARGET morvo_inspect APPEND PROPERTY LINK_DEPENDS ${web_dir}/page_files.js)
+target_link_options(morvo_inspect PRIVATE
+  -Oz
+  -sINITIAL_MEMORY=16777216
+  -sALLOW_MEMORY_GROWTH=1
+  -sMALLOC=emmalloc
+  -sFILESYSTEM=0
+  --js-library=${web_dir}/page_files.js
+  -sMODULARIZE
+  -sEXPORT_NAME=createMorvoInspect
+  -sENVIRONMENT=web
+  -sINCOMING_MODULE_JS_API=[]
+  -sDYNAMIC_EXECUTION=0
+  -sSUPPORT_LONGJMP=0
+  -sSUPPORT_ERRNO=0
+  -sWASM_BIGINT
+  -sBINARYEN_EXTRA_PASSES=-Oz
+  "-sEXPORTED_FUNCTIONS=_malloc,_free,_inspect_feed,_inspect_look,_inspect_timeline,_inspect_timeline_detail,_inspect_open_trace,_inspect_check_file,_inspect_accepted,_inspect_trace"
+  "-sEXPORTED_RUNTIME_METHODS=[]")
+if(MORVO_PAGE_CHECKED)
+  target_link_options(morvo_inspect PRIVATE -sASSERTIONS=1)
+endif()
+
 # The scripts and the style sheet go to the site made small
 # (scripts/minify.cjs), the loader in place.
 set(minify ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs node
     ${CMAKE_SOURCE_DIR}/scripts/minify.cjs)
 add_custom_command(TARGET morvo_page POST_BUILD
   COMMAND ${minify} ${MORVO_SITE_DIR}/morvo.js ${MORVO_SITE_DIR}/morvo.js)
-add_custom_command(TARGET morvo_convert POST_BUILD
-  COMMAND ${minify} ${MORVO_SITE_DIR}/convert.js ${MORVO_SITE_DIR}/convert.js)
+foreach(module convert inspect)
+  add_custom_command(TARGET morvo_${module} POST_BUILD
+    COMMAND ${minify} ${MORVO_SITE_DIR}/${module}.js ${MORVO_SITE_DIR}/${module}.js)
+endforeach()
 set(site_files)
 foreach(file page.js page_convert.js page.css index.html inspector.js)
   list(APPEND site_files ${MORVO_SITE_DIR}/${file})
@@ -147,4 +183,4 @@ foreach(file brox.wav vok^49.gif)
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/assets/${file} ${MORVO_SITE_DIR}/${file}
     DEPENDS ${CMAKE_SOURCE_DIR}/assets/${file})
 endforeach()
-add_custom_target(site ALL DEPENDS morvo_page morvo_convert ${site_files})
+add_custom_target(site ALL DEPENDS morvo_page morvo_convert morvo_inspect ${site_files})

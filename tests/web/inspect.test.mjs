@@ -3,7 +3,8 @@
 // anything, a bad file gets one line naming its first bad line, and the
 // inspector's state at the play head is the emulated PC's: the picture's
 // colour map in the DAC at the hold, the DMA channel on the block being
-// played during the sound. The panel's script is fetched only on opening.
+// played during the sound. The panel's script and module are fetched only
+// on demand.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -199,7 +200,7 @@ async function pausedAt(seconds) {
   const page = await openStage(`?start-time=10:00:00&t=${seconds}`);
   await page.click('#stage');
   await page.evaluate(() => window.morvo.pause());
-  const seen = await page.evaluate(() => ({ state: window.morvo.state(), inspect: window.morvo.inspect() }));
+  const seen = await page.evaluate(async () => ({ state: window.morvo.state(), inspect: await window.morvo.inspect() }));
   await page.close();
   return seen;
 }
@@ -283,3 +284,52 @@ test('a click on the panel\'s timeline seeks the run there, back or forward', as
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+// What a page asks its server for: the paths, as they are asked.
+function requests(page) {
+  const asked = [];
+  page.on('request', (request) => asked.push(decodeURIComponent(new URL(request.url()).pathname)));
+  return (name) => asked.includes(`/${name}`);
+}
+
+const kOnDemand = ['inspect.js', 'inspect.wasm', 'inspector.js', 'page_convert.js', 'convert.js', 'convert.wasm'];
+
+test('a plain run to its end fetches none of the modules and scripts that are fetched on demand', async () => {
+  const page = await openStage('?free&keys=40:Enter');
+  const fetched = requests(page);
+  await page.click('#stage');
+  await waitForEnd(page);
+  assert.equal(await page.evaluate(() => window.morvo.exitCode), 0);
+  assert.deepEqual(kOnDemand.filter(fetched), []);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// What asks for the panel's module, and whether the panel's script comes
+// with it: the panel opened, the API's first look, a picture dropped.
+const kAskers = [
+  { name: 'the inspect button', panel: true, ask: (page) => page.click('#inspect') },
+  { name: 'inspect()', panel: false, ask: (page) => page.evaluate(() => window.morvo.inspect()) },
+  {
+    name: 'a dropped picture',
+    panel: false,
+    ask: async (page) => {
+      await dropOnStage(page, 'shipped.gif', readFileSync(join(assets, 'vok^49.gif')));
+      await page.waitForFunction(() => document.getElementById('notice-detail').textContent.includes('shipped.gif'));
+    },
+  },
+];
+for (const { name, panel, ask } of kAskers) {
+  test(`the panel's module is fetched on demand: ${name}`, async () => {
+    const page = await openStage('?free&start-time=10:00:00');
+    const fetched = requests(page);
+    await page.waitForFunction(() => window.morvo.phase === 'ready');
+    assert.ok(!fetched('inspect.wasm'));
+    await ask(page);
+    await page.waitForFunction(() => performance.getEntriesByType('resource').some((r) => r.name.endsWith('/inspect.wasm')));
+    assert.equal(fetched('inspect.js'), true);
+    assert.equal(fetched('inspector.js'), panel);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}

@@ -59,12 +59,12 @@ void dmaJson(JsonOut& out, const machine::Dma8237::State& state) {
   out.close(']');
 }
 
-void dspJson(JsonOut& out, const machine::SoundBlaster* card) {
-  if (!card) {
+void dspJson(JsonOut& out, const MachineLook& look) {
+  if (!look.has_card) {
     out.name("dsp").null();
     return;
   }
-  const machine::SoundBlaster::State dsp = card->state();
+  const machine::SoundBlaster::State& dsp = look.dsp;
   out.open('{', "dsp").name("port").number(dsp.wiring.base_port);
   out.name("dma").integer(dsp.wiring.dma_channel).name("irq").integer(dsp.wiring.irq);
   out.name("activity").string(activityName(dsp.activity)).name("speaker").boolean(dsp.speaker_on);
@@ -94,8 +94,7 @@ void keyboardJson(JsonOut& out, const machine::KeyboardBuffer::State& keyboard) 
   out.close('}');
 }
 
-void clockJson(JsonOut& out, const Machine& machine) {
-  const machine::DosClock::Tick tick = machine.clock().tickAt(machine.now());
+void clockJson(JsonOut& out, const machine::DosClock::Tick& tick) {
   char time[24];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d.%02d", tick.time.hours, tick.time.minutes,
                 tick.time.seconds, tick.time.hundredths);
@@ -114,17 +113,21 @@ void accessesJson(JsonOut& out, const machine::RecentPortAccesses& recent) {
 
 }  // namespace
 
-std::string inspectJson(const Machine& machine, const machine::RecentPortAccesses& recent) {
+std::string inspectJson(const MachineLook& look, const machine::RecentPortAccesses& recent) {
   JsonOut out;
-  out.open('{').name("t").seconds(machine.now());
-  videoJson(out, machine.vga().state());
-  dmaJson(out, machine.dma().state());
-  dspJson(out, machine.soundBlaster());
-  picJson(out, machine.pic().state());
-  keyboardJson(out, machine.keyboard().state());
-  clockJson(out, machine);
+  out.open('{').name("t").seconds(look.now);
+  videoJson(out, look.vga);
+  dmaJson(out, look.dma);
+  dspJson(out, look);
+  picJson(out, look.pic);
+  keyboardJson(out, look.keyboard);
+  clockJson(out, look.tick);
   accessesJson(out, recent);
   return out.close('}').take();
+}
+
+std::string inspectJson(const Machine& machine, const machine::RecentPortAccesses& recent) {
+  return inspectJson(lookAt(machine), recent);
 }
 
 }  // namespace morvo::host

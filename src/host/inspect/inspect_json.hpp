@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/inspect/machine_look.hpp"
 #include "machine/machine.hpp"
 #include "machine/recent_port_accesses.hpp"
 
@@ -24,6 +25,7 @@ namespace morvo::host {
 // Numbers are plain numbers, times emulated seconds; `palette_written` lists
 // the DAC entries written since the last display refresh, `last_accesses`
 // are oldest first.
+std::string inspectJson(const MachineLook& look, const machine::RecentPortAccesses& recent);
 std::string inspectJson(const machine::Machine& machine, const machine::RecentPortAccesses& recent);
 
 }  // namespace morvo::host

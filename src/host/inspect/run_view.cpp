@@ -13,12 +13,12 @@ void RunView::event(const machine::TraceEvent& event) {
 
 void RunView::refresh(machine::Machine& machine) {
   // The VGA counts its written entries afresh after each refresh.
-  written_ |= machine.vga().state().written;
+  refreshed(machine.vga().state().written);
 }
 
 void RunView::audio(machine::Machine& machine, const uint8_t* bytes, std::size_t count,
                     uint32_t rate_hz, int channels) {
-  sound_.add(machine.now(), bytes, count, rate_hz, channels);
+  played(machine.now(), bytes, count, rate_hz, channels);
 }
 
 void RunView::reset() {
@@ -32,10 +32,14 @@ void RunView::reset() {
 }
 
 std::string RunView::look(const machine::Machine& machine) {
-  if (machine.now() != looked_at_) {
-    marked_ = written_ | machine.vga().state().written;
+  return look(lookAt(machine));
+}
+
+std::string RunView::look(const MachineLook& machine) {
+  if (machine.now != looked_at_) {
+    marked_ = written_ | machine.vga.written;
     written_.reset();
-    looked_at_ = machine.now();
+    looked_at_ = machine.now;
   }
   std::string json = inspectJson(machine, recent_);
   json.pop_back();

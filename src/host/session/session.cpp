@@ -227,6 +227,10 @@ bool Session::seek(machine::Nanoseconds target_ns, std::string& refusal) {
     resumeProgram();
     return true;
   }
+  return goBack(target_ns, refusal);
+}
+
+bool Session::goBack(machine::Nanoseconds target_ns, std::string& refusal) {
   if (rewind_ && !rewind_(refusal)) return false;
   abandonRun();
   log_.cutAt(target_ns);

@@ -122,6 +122,9 @@ class Session {
   // False, with the reason, when the outputs cannot follow a run that goes
   // back (a trace on a pipe, a capture, a recording).
   bool seek(machine::Nanoseconds target_ns, std::string& refusal);
+  // The same run again from power-on to where it stands now (the end, if
+  // it ended), for a reader of its events added since it began.
+  bool replay(std::string& refusal) { return goBack(now(), refusal); }
   // Back to power-on: a seek to 0.
   bool restart(std::string& refusal) { return seek(0, refusal); }
   // Whether going back is allowed: set false by a host whose outputs
@@ -162,6 +165,8 @@ class Session {
   void atRefresh();
   void stopIfAsked();
   void abandonRun();
+  // From power-on again, free, up to `target_ns` (seek's way back).
+  bool goBack(machine::Nanoseconds target_ns, std::string& refusal);
 
   SessionSettings settings_;
   SessionHooks hooks_;

@@ -94,10 +94,8 @@ window.morvoInspector = (api) => {
   }
 
   function detailCall(from) {
-    const json = api.call('morvo_page_timeline_detail', 'string', Array(6).fill('number'),
-      [file, from.prints.length, from.sound_blocks.length, from.melt_blocks.length, from.keys.length,
-        Math.max(0, from.sound.pairs.length / 2 - 1)]);
-    return JSON.parse(json);
+    return api.detail(file, from.prints.length, from.sound_blocks.length, from.melt_blocks.length,
+      from.keys.length, Math.max(0, from.sound.pairs.length / 2 - 1));
   }
 
   // The lists' new items; the last pair of the sound may have filled since.
@@ -429,8 +427,8 @@ window.morvoInspector = (api) => {
       if (t !== lookedAt || clock - lastState > kStateEvery_ms) {
         lastState = clock;
         lookedAt = t;
-        const state = api.call('morvo_page_inspect', 'string');
-        if (state !== 'null') drawState(JSON.parse(state));
+        const state = api.look();
+        if (state) drawState(state);
       }
     }
     redraw(false);
@@ -492,11 +490,7 @@ window.morvoInspector = (api) => {
       if (bytes.length > kLargestTrace) {
         return refuse(`morvo: ${name}: larger than the page takes (${bytes.length} bytes, at most ${kLargestTrace})`);
       }
-      const module = api.module();
-      const at = module._malloc(Math.max(1, bytes.length));
-      module.HEAPU8.set(bytes, at);
-      const error = api.call('morvo_page_open_trace', 'string', ['number', 'number'], [at, bytes.length]);
-      module._free(at);
+      const error = api.openTrace(bytes);
       if (error) return refuse(`morvo: ${name}: ${error}`);
       file = 1;
       api.showTrace(true);

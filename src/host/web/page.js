@@ -62,6 +62,7 @@
   const kPanelParameters = ['inspect', 'trace-file'];
   const traceAddress = (query.find(([name]) => name === 'trace-file') || [])[1];
   const free = query.some(([name]) => name === 'free');
+  const traced = query.some(([name]) => name === 'trace');
   const replayAddress = (query.find(([name]) => name === 'replay-file') || [])[1];
   const touch = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
   const startLine = touch ? 'tap to start' : 'click or press a key to start';
@@ -108,8 +109,9 @@
     state,
     // The timeline shown (the run's, or the trace file's that was opened)
     // and the emulated PC's state now, as the panel shows them.
-    timeline: () => moduleJson('morvo_page_timeline', traceShown ? 1 : 0),
-    inspect: () => moduleJson('morvo_page_inspect'),
+    // Both once the panel's module is fetched, which the first call does.
+    timeline: async () => (await watch()).timeline(traceShown ? 1 : 0),
+    inspect: async () => (await watch()).look(),
     // Once a trace file is opened: its name, and the line that says why it
     // cannot be shown, or null.
     traceFile: null,
@@ -276,23 +278,100 @@
   // Calls the module's `name` with `values`; a string goes in as a copy in
   // the module's memory, and comes back from the module's own.
   function call(name, returns, types = [], values = []) {
+    return callIn(module, name, returns, types, values);
+  }
+
+  function callIn(target, name, returns, types = [], values = []) {
     const copies = [];
     const args = values.map((value, i) => {
       if (types[i] !== 'string') return value;
       const bytes = encoder.encode(`${value}\0`);
-      const at = module._malloc(bytes.length);
-      module.HEAPU8.set(bytes, at);
+      const at = target._malloc(bytes.length);
+      target.HEAPU8.set(bytes, at);
       copies.push(at);
       return at;
     });
-    const result = module[`_${name}`](...args);
-    for (const at of copies) module._free(at);
+    const result = target[`_${name}`](...args);
+    for (const at of copies) target._free(at);
     if (returns !== 'string') return result;
-    return decoder.decode(module.HEAPU8.subarray(result, module.HEAPU8.indexOf(0, result)));
+    return decoder.decode(target.HEAPU8.subarray(result, target.HEAPU8.indexOf(0, result)));
   }
 
-  function moduleJson(name, ...values) {
-    return module ? JSON.parse(call(name, 'string', values.map(() => 'number'), values)) : null;
+  // The panel's module, with the page's trace and the checks of dropped
+  // files (inspect.js, inspect.wasm): fetched on the panel's first opening,
+  // a trace asked for or opened, or a file dropped or chosen, so that a
+  // plain run loads none of it.
+  let inspectLoad = null;
+  function inspectModule() {
+    inspectLoad = inspectLoad || new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'inspect.js';
+      script.onload = () => createMorvoInspect({ page }).then(resolve, reject);
+      script.onerror = () => reject(new Error('inspect.js did not load'));
+      document.head.append(script);
+    }).catch((error) => {
+      inspectLoad = null;
+      throw error;
+    });
+    return inspectLoad;
+  }
+
+  // `bytes` as a copy in the panel's module, for the time `use` takes.
+  function withCopy(inspect, bytes, use) {
+    const at = inspect._malloc(Math.max(1, bytes.length));
+    inspect.HEAPU8.set(bytes, at);
+    try {
+      return use(at, bytes.length);
+    } finally {
+      inspect._free(at);
+    }
+  }
+
+  // The module's bytes at `at`, `size` of them.
+  const moduleBytes = (at, size) => module.HEAPU8.subarray(at, at + size);
+
+  // The run as the panel's module sees it: the module begins to watch the
+  // run with the first call, and its records go over before each look.
+  let watched = null;
+  let moduleLoaded = null;
+  const moduleHere = new Promise((resolve) => { moduleLoaded = resolve; });
+  async function watch() {
+    const inspect = await inspectModule();
+    await moduleHere;
+    if (watched) return watched;
+    if (traced && !inspect._inspect_trace()) throw new Error('trace: cannot write the page\'s trace');
+    module._morvo_page_watch();
+    const json = (text) => JSON.parse(text);
+    watched = {
+      feed() {
+        const size = module._morvo_page_records_size();
+        if (size === 0) return;
+        withCopy(inspect, moduleBytes(module._morvo_page_records(), size), (at, n) => inspect._inspect_feed(at, n));
+        module._morvo_page_records_taken();
+      },
+      look() {
+        watched.feed();
+        const devices = module._morvo_page_devices();
+        if (!devices) return null;
+        const bytes = moduleBytes(devices, module._morvo_page_devices_size());
+        return json(withCopy(inspect, bytes, (at, n) => callIn(inspect, 'inspect_look', 'string', [], [at, n])));
+      },
+      timeline(file) {
+        if (!file && !module._morvo_page_watched()) return null;
+        watched.feed();
+        return json(callIn(inspect, 'inspect_timeline', 'string', [], [file]));
+      },
+      // The panel's lists from the counts it holds.
+      detail(file, ...counts) {
+        if (!file && !module._morvo_page_watched()) return null;
+        watched.feed();
+        const keys = moduleBytes(module._morvo_page_keys(), module._morvo_page_keys_size());
+        return json(withCopy(inspect, keys, (at, n) =>
+          callIn(inspect, 'inspect_timeline_detail', 'string', [], [file, ...counts, at, n])));
+      },
+      openTrace: (bytes) => withCopy(inspect, bytes, (at, n) => callIn(inspect, 'inspect_open_trace', 'string', [], [at, n])),
+    };
+    return watched;
   }
 
   // The panel (inspector.js), fetched on its first opening.
@@ -300,18 +379,21 @@
   let panelLoad = null;
   function panel() {
     panelLoad = panelLoad || new Promise((resolve, reject) => {
+      const watching = watch();
       const script = document.createElement('script');
       script.src = 'inspector.js';
-      script.onload = () => resolve(window.morvoInspector({
+      script.onload = () => watching.then((shown) => resolve(window.morvoInspector({
         box: panelBox,
         module: () => module,
-        call,
+        detail: shown.detail,
+        look: shown.look,
+        openTrace: shown.openTrace,
         time: emulatedTime,
         phase: () => morvo.phase,
         seek: seekSoon,
         showTrace(shown) { traceShown = shown; },
         tell(line) { if (morvo.phase !== 'running') noticeDetail.textContent = line; },
-      }));
+      })), reject);
       script.onerror = () => reject(new Error('inspector.js did not load'));
       document.head.append(script);
     });
@@ -443,6 +525,7 @@
 
   // `always`: the time line is shown now, not only when due.
   function afterRun(always = true) {
+    if (watched) watched.feed();
     drawnThisTurn = false;
     module._morvo_page_show();
     noteStage();
@@ -726,12 +809,10 @@
   // What the presentation makes of a file for `name`, from the module's
   // checks: whether it takes it, the reason when not, and what it shows or
   // plays otherwise than one would think.
-  function verdictOn(name, bytes) {
-    const at = module._malloc(Math.max(1, bytes.length));
-    module.HEAPU8.set(bytes, at);
-    const [accepted, reason, ...notes] = call('morvo_page_check_file', 'string', ['number', 'number', 'number'],
-      [name === kFiles.gif ? 1 : 0, at, bytes.length]).split('\t');
-    module._free(at);
+  async function verdictOn(name, bytes) {
+    const inspect = await inspectModule();
+    const [accepted, reason, ...notes] = withCopy(inspect, bytes, (at, n) =>
+      callIn(inspect, 'inspect_check_file', 'string', [], [name === kFiles.gif ? 1 : 0, at, n])).split('\t');
     return { accepted: accepted === '1', reason, notes };
   }
 
@@ -787,7 +868,13 @@
         return;
       }
       const bytes = new Uint8Array(await file.arrayBuffer());
-      const verdict = verdictOn(name, bytes);
+      let verdict;
+      try {
+        verdict = await verdictOn(name, bytes);
+      } catch (error) {
+        refused.push(`${file.name}: ${error.message}`);
+        return;
+      }
       if (kFiles[kind]) dropped[name] = { name: file.name, bytes };
       if (window.morvoConvert) window.morvoConvert.withdraw(convertPanel, name);
       if (verdict.accepted && verdict.notes.length === 0) return;
@@ -805,7 +892,7 @@
         file: { name: file.name, bytes },
         reason: verdict.accepted ? null : verdict.reason,
         notes: verdict.notes,
-        accepted: call('morvo_page_accepted', 'string', ['number'], [name === kFiles.gif ? 1 : 0]),
+        accepted: callIn(await inspectModule(), 'inspect_accepted', 'string', [], [name === kFiles.gif ? 1 : 0]),
         use(converted, line) {
           dropped[name] = { name: line, bytes: converted };
           showDropped(refused);
@@ -835,6 +922,8 @@
   async function load() {
     // The module and the files load at once.
     const made = createMorvo({ page });
+    // A traced run's trace is written by the panel's module.
+    const watching = traced ? watch() : null;
     let replayText = null;
     try {
       const replay = replayAddress
@@ -848,6 +937,8 @@
         replay,
       ]);
       module = await made;
+      moduleLoaded();
+      await watching;
     } catch (error) {
       refuse('The page could not load.', String(error));
       return;

@@ -11,19 +11,8 @@
 
 namespace morvo::host {
 
-PageHost::PageHost(SessionSettings settings, bool paced, const std::string& trace_file)
+PageHost::PageHost(SessionSettings settings, bool paced)
     : session_(std::move(settings)), paced_(paced), started_ms_(emscripten_get_now()) {
-  if (!trace_file.empty()) {
-    ready_ = trace_.open(trace_file);
-    session_.setTrace(&trace_);
-  }
-  session_.setHooks({.stop_requested = nullptr, .sync_outputs = [this] { trace_.sync(); }});
-  // The page's trace is collected in memory and begins again with the run.
-  session_.setRewindable([this](std::string& refusal) {
-    if (trace_.rewind()) return true;
-    refusal = "the trace cannot be written again";
-    return false;
-  });
   if (paced_) session_.makeLive();
 }
 
@@ -52,13 +41,19 @@ bool PageHost::seek(machine::Nanoseconds target_ns, std::string& refusal) {
   return true;
 }
 
+bool PageHost::replay(std::string& refusal) {
+  if (!session_.replay(refusal)) return false;
+  session_.takeSound();
+  shown_generation_.reset();
+  return true;
+}
+
 void PageHost::afterRun() {
   for (const SoundBatch& batch : session_.takeSound()) {
     sound_.play(batch.bytes.data(), batch.bytes.size(), batch.rate_hz, batch.channels, batch.at_ns,
                 wallNs());
   }
   if (paced_) sound_.flush(wallNs());
-  trace_.sync();
 }
 
 void PageHost::show() {
@@ -87,9 +82,8 @@ void PageHost::show() {
 
 int PageHost::finish() {
   show();
-  // The trace stays open: a seek back from the end takes the run up again.
-  trace_.sync();
-  return exitStatusFor(session_.endReason(), 0, trace_.failed());
+  // The page's trace is written by the panel's module, in memory.
+  return exitStatusFor(session_.endReason(), 0, false);
 }
 
 }  // namespace morvo::host

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "host/outputs/trace_writer.hpp"
 #include "host/session/session.hpp"
 #include "host/web/page_sound.hpp"
 
@@ -16,38 +15,37 @@ namespace morvo::host {
 // the script asks for (paced by the wall clock, or free), then the picture
 // is drawn when it changed and the card's new bytes go to Web Audio. Paced,
 // a person sits at the keyboard and hears the card; free, nobody does, as
-// in a headless run.
+// in a headless run. Its trace, when asked for, is the panel's module's
+// (page_watch.cpp).
 class PageHost {
  public:
-  // `trace_file` empty for no trace.
-  PageHost(SessionSettings settings, bool paced, const std::string& trace_file);
-  // False when the trace could not be opened.
-  bool ready() const { return ready_; }
+  PageHost(SessionSettings settings, bool paced);
 
   void advanceTo(machine::Nanoseconds target_ns);
   void step();
   void setPaused(bool paused) { session_.setPaused(paused); }
   // False, with the reason, when the run cannot go back.
   bool seek(machine::Nanoseconds target_ns, std::string& refusal);
+  // The run again from power-on to where it stands, unheard, for a reader
+  // of its events added since; false, with the reason, when it cannot go
+  // back.
+  bool replay(std::string& refusal);
   void type(machine::Keystroke key) { session_.type(key); }
   // Draws the picture when it changed or the stage needs it.
   void show();
 
   const Session& session() const { return session_; }
   Session& session() { return session_; }
-  // Once the run ended: its trace written out, and the exit code the native
-  // program would give.
+  // Once the run ended: the exit code the native program would give.
   int finish();
 
  private:
   machine::Nanoseconds wallNs() const;
-  // After the session ran: its sound to the browser, its trace to the page.
+  // After the session ran: its sound to the browser.
   void afterRun();
 
   Session session_;
   bool paced_ = true;
-  bool ready_ = true;
-  TraceWriter trace_;
   double started_ms_ = 0;
   std::optional<uint64_t> shown_generation_;
   std::vector<uint8_t> rgba_;

@@ -16,7 +16,7 @@
 #include "host/web/dom_key_mapping.hpp"
 #include "host/web/page_bridge.hpp"
 #include "host/web/page_host.hpp"
-#include "host/web/page_inspect.hpp"
+#include "host/web/page_watch.hpp"
 #include "host/web/query_arguments.hpp"
 #include "host/web/query_options.hpp"
 #include "machine/memory_directory.hpp"
@@ -98,14 +98,8 @@ int startRun() {
   char* no_environment[] = {nullptr};
   SessionSettings settings =
       sessionSettings(*options, machineConfig(*options, no_environment, p.files), p.replay);
-  p.host = std::make_unique<PageHost>(std::move(settings), !options->headless, options->trace_file);
-  inspectRun(&p.host->session());
-  if (!p.host->ready()) {
-    inspectRun(nullptr);
-    p.host.reset();
-    showOnStage("morvo: trace: cannot write the page's trace");
-    return kUsageExitCode;
-  }
+  p.host = std::make_unique<PageHost>(std::move(settings), !options->headless);
+  watchRun(p.host.get(), !options->trace_file.empty());
   platform::setMessageSink(showOnStage);
   if (options->seek_ns > 0) {
     std::string refusal;
