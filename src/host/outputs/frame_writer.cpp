@@ -70,8 +70,12 @@ void FrameWriter::write(std::filesystem::path file, std::shared_ptr<const Indexe
   job_done_.wait(lock, [&] { return handed_over_ - done_ < most_waiting_; });
   jobs_.push_back({.file = std::move(file), .picture = std::move(picture)});
   ++handed_over_;
+  // A worker wakes the next one while pictures wait (see work()), so that
+  // waking them costs the run at most one call a picture, and none while
+  // the workers are busy.
+  const bool wake = idle_ > 0 && taken_up_ + 1 == handed_over_;
   lock.unlock();
-  job_ready_.notify_one();
+  if (wake) job_ready_.notify_one();
 }
 
 void FrameWriter::drain() {
@@ -102,14 +106,18 @@ void FrameWriter::work() {
   std::vector<uint8_t> png;
   std::unique_lock lock(mutex_);
   for (;;) {
+    ++idle_;
     job_ready_.wait(lock, [&] { return stopping_ || taken_up_ < handed_over_; });
+    --idle_;
     // Stopping comes only after the last picture was handed over, and
     // every one of them is still written.
     if (taken_up_ == handed_over_) return;
     Job& job = jobs_[static_cast<std::size_t>(taken_up_ - done_)];
     ++taken_up_;
     const bool skip = some_failed_;
+    const bool wake_next = idle_ > 0 && taken_up_ < handed_over_;
     lock.unlock();
+    if (wake_next) job_ready_.notify_one();
     const bool written = !skip && writeFile(job, png);
     job.picture.reset();
     lock.lock();

@@ -89,6 +89,8 @@ class FrameWriter {
   uint64_t done_ = 0;
   uint64_t taken_up_ = 0;
   uint64_t handed_over_ = 0;
+  // The workers waiting for a picture.
+  std::size_t idle_ = 0;
   // A job failed: the pictures not yet taken up are skipped.
   bool some_failed_ = false;
   bool stopping_ = false;
