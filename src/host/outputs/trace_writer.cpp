@@ -1,6 +1,9 @@
 #include "host/outputs/trace_writer.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <variant>
@@ -11,8 +14,8 @@ namespace {
 
 using Event = machine::TraceEvent;
 
-// The numbers are written with to_chars, which neither allocates nor looks
-// at the locale: a trace holds thousands of them.
+// The whole numbers are written with to_chars, which neither allocates nor
+// looks at the locale: a trace holds thousands of them.
 template <typename Number>
 void appendNumber(std::string& out, Number value) {
   char text[24];
@@ -30,14 +33,26 @@ void appendHex(std::string& out, unsigned value) {
   out += '"';
 }
 
-// Enough digits to give back the exact single-precision value, as printf's
-// "%.9g" gives them.
+// Enough digits to give back the exact single-precision value. The clock
+// values of a run's blocks are few and come in runs (106 values in 6000
+// on the shipped run), so the digits of the last one are kept.
 void appendExactFloat(std::string& out, float value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(value),
-                                 std::chars_format::general, 9)
-                       .ptr;
-  out.append(text, end);
+  struct Digits {
+    uint32_t bits = 0;
+    bool made = false;
+    char text[32] = {};
+    std::size_t size = 0;
+  };
+  thread_local Digits last;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  if (!last.made || last.bits != bits) {
+    const int size = std::snprintf(last.text, sizeof last.text, "%.9g", static_cast<double>(value));
+    last.size = static_cast<std::size_t>(std::max(size, 0));
+    last.bits = bits;
+    last.made = true;
+  }
+  out.append(last.text, last.size);
 }
 
 void appendQuoted(std::string& out, const std::string& text) {
