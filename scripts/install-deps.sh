@@ -6,7 +6,7 @@
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl2-dev libasound2-dev libx11-dev libpng-dev
-              libdeflate-dev libcli11-dev console-data help2man)
+              libisal-dev libcli11-dev console-data help2man)
 # The recording writes video through FFmpeg's libraries; its tests read the
 # files back with FFmpeg's own tools.
 recording_packages=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)

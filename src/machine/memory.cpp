@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace morvo::machine {
 
@@ -23,9 +24,13 @@ void forEachPiece(uint32_t address, std::size_t count, Piece piece) {
 
 }  // namespace
 
+Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+  if (!bytes_) throw std::bad_alloc();
+}
+
 void Memory::write(uint32_t address, const uint8_t* source, std::size_t count) {
   forEachPiece(address, count, [&](uint32_t first, std::size_t part) {
-    std::memcpy(bytes_.data() + first, source, part);
+    std::memcpy(bytes_.get() + first, source, part);
     source += part;
     const std::size_t last = first + part - 1;
     std::fill(dirty_.begin() + first / kPageSize, dirty_.begin() + last / kPageSize + 1, true);
@@ -38,7 +43,7 @@ uint8_t* Memory::writable(uint32_t address, std::size_t count) {
     const std::size_t last = std::min<std::size_t>(address + count, kSize) - 1;
     std::fill(dirty_.begin() + address / kPageSize, dirty_.begin() + last / kPageSize + 1, true);
   }
-  return bytes_.data() + address;
+  return bytes_.get() + address;
 }
 
 void Memory::fill(uint32_t address, std::size_t count, uint8_t value) {
@@ -49,7 +54,7 @@ void Memory::fill(uint32_t address, std::size_t count, uint8_t value) {
       const std::size_t page_start = page * kPageSize;
       const std::size_t from = std::max<std::size_t>(first, page_start);
       const std::size_t to = std::min(end, page_start + kPageSize);
-      std::memset(bytes_.data() + from, value, to - from);
+      std::memset(bytes_.get() + from, value, to - from);
       // A page zeroed only in part may still hold other bytes.
       const bool whole = from == page_start && to == page_start + kPageSize;
       if (value != 0) {

@@ -3,7 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace morvo::machine {
 
@@ -18,7 +19,7 @@ class Memory {
   static constexpr uint32_t kSize = 1u << 20;
   static constexpr uint32_t kPageSize = 1u << 12;
 
-  Memory() : bytes_(kSize, 0) {}
+  Memory();
 
   uint8_t read8(uint32_t address) const { return bytes_[address & (kSize - 1)]; }
   void write8(uint32_t address, uint8_t value) {
@@ -36,10 +37,15 @@ class Memory {
   // Every byte becomes 0, as at power-on.
   void clear() { fill(0, kSize, 0); }
 
-  const uint8_t* data() const { return bytes_.data(); }
+  const uint8_t* data() const { return bytes_.get(); }
 
  private:
-  std::vector<uint8_t> bytes_;
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  // Zeroed by the system as it maps the pages in, so that a machine made
+  // for a short run does not touch the whole megabyte.
+  std::unique_ptr<uint8_t[], Free> bytes_;
   // A page not marked holds only zeros.
   std::array<bool, kSize / kPageSize> dirty_{};
 };

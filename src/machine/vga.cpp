@@ -231,24 +231,26 @@ void Vga::renderIndices(std::vector<uint8_t>& indices, int& width, int& height) 
   const ModeGeometry& g = geometry();
   width = g.width;
   height = g.height;
-  indices.resize(static_cast<size_t>(width * height));
-  uint8_t* out = indices.data();
-  if (mode_ == VideoMode::text03) {
-    for (int y = 0; y < 400; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        const uint32_t cell = static_cast<uint32_t>((y / 16) * 80 + x / 8) * 2;
-        const uint8_t code = memory_.read8(kTextBase + cell);
-        const uint8_t attr = memory_.read8(kTextBase + cell + 1);
-        const bool on = glyph8x16(code)[static_cast<std::size_t>(y % 16)] & (0x80 >> (x % 8));
-        *out++ = on ? attr & 0x0F : (attr >> 4) & 0x07;
-      }
-    }
+  const auto pixels = static_cast<size_t>(width * height);
+  if (mode_ != VideoMode::text03) {
+    // The graphics modes keep one colour index per pixel, row after row,
+    // copied as they are with no zeros written first.
+    const uint8_t* index =
+        mode_ == VideoMode::graphics13 ? memory_.data() + kWindowBase : planes_.data();
+    indices.assign(index, index + pixels);
     return;
   }
-  // The graphics modes keep one colour index per pixel, row after row.
-  const uint8_t* index =
-      mode_ == VideoMode::graphics13 ? memory_.data() + kWindowBase : planes_.data();
-  std::memcpy(out, index, indices.size());
+  indices.resize(pixels);
+  uint8_t* out = indices.data();
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const uint32_t cell = static_cast<uint32_t>((y / 16) * 80 + x / 8) * 2;
+      const uint8_t code = memory_.read8(kTextBase + cell);
+      const uint8_t attr = memory_.read8(kTextBase + cell + 1);
+      const bool on = glyph8x16(code)[static_cast<std::size_t>(y % 16)] & (0x80 >> (x % 8));
+      *out++ = on ? attr & 0x0F : (attr >> 4) & 0x07;
+    }
+  }
 }
 
 template <std::size_t kBytes>

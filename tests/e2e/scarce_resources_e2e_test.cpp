@@ -69,8 +69,8 @@ struct MemoryCase {
   std::string name;
   std::string where;  // SCARCE_MEMORY_IN
   // SCARCE_MEMORY_AFTER: well into the run, where the picture shows and
-  // the sound has started. The frame writers' palette frames ask for far
-  // less than the run's thread does.
+  // the sound has started. The run's own thread asks for little, as the
+  // capture's pictures are filled again once their files are written.
   std::string after;
 };
 
@@ -106,7 +106,7 @@ TEST_P(ScarceMemory, EndsTheRunWithOneLineExit71AndWholeOutputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScarceResources, ScarceMemory,
-                         ::testing::Values(MemoryCase{"OnTheRunsThread", "run", "50000000"},
+                         ::testing::Values(MemoryCase{"OnTheRunsThread", "run", "5000000"},
                                            MemoryCase{"OnTheFrameWritersThreads", "workers",
                                                       "20000000"}),
                          caseName<MemoryCase>);

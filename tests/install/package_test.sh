@@ -74,7 +74,7 @@ for package in "$program" "$record"; do
     fail "$(basename "$package")'s Homepage is $(field "$package" Homepage), not $homepage"
 done
 depends=$(field "$program" Depends)
-versioned "$depends" libc6 libsdl2-2.0-0 libdeflate0
+versioned "$depends" libc6 libsdl2-2.0-0 libisal2
 grep -qE "libav|libsw" <<<"$depends" && fail "morvo depends on FFmpeg's libraries: $depends"
 [ "$(field "$program" Recommends)" = morvo-record ] || fail "morvo does not recommend morvo-record"
 record_depends=$(field "$record" Depends)

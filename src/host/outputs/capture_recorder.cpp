@@ -1,14 +1,57 @@
 #include "host/outputs/capture_recorder.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "host/outputs/frame_name.hpp"
 #include "host/outputs/wav_file.hpp"
 #include "machine/machine.hpp"
+#include "machine/vga.hpp"
 
 namespace morvo::host {
+
+namespace {
+
+// True when two pictures show the same colour at every pixel, whatever
+// their indices: a palette entry that no pixel uses, or a pixel changed to
+// another index of its colour, changes nothing that is seen.
+bool showsTheSame(const IndexedPicture& before, const IndexedPicture& now) {
+  if (before.width != now.width || before.height != now.height) return false;
+  std::array<uint32_t, 256> colour_before{};
+  std::array<uint32_t, 256> colour_now{};
+  bool colours_kept = true;
+  for (std::size_t i = 0; i < 256; ++i) {
+    const auto rgb = [&](const std::array<uint8_t, 768>& colours) {
+      return uint32_t{colours[3 * i]} << 16 | uint32_t{colours[3 * i + 1]} << 8 |
+             colours[3 * i + 2];
+    };
+    colour_before[i] = rgb(before.colours);
+    colour_now[i] = rgb(now.colours);
+    colours_kept = colours_kept && colour_before[i] == colour_now[i];
+  }
+  const auto pixels = static_cast<std::size_t>(now.width) * static_cast<std::size_t>(now.height);
+  const uint8_t* a = before.indices.data();
+  const uint8_t* b = now.indices.data();
+  // Under the same colours only the pixels whose index changed can differ:
+  // the rest of the picture is passed over a stretch at a time.
+  constexpr std::size_t kStretch = 64;
+  for (std::size_t at = 0; at < pixels;) {
+    const std::size_t end = std::min(pixels, at + kStretch);
+    if (colours_kept && std::memcmp(a + at, b + at, end - at) == 0) {
+      at = end;
+      continue;
+    }
+    for (; at < end; ++at) {
+      if (colour_before[a[at]] != colour_now[b[at]]) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 CaptureRecorder::CaptureRecorder(CaptureDirectory directory, machine::Frontend& inner)
     : FrontendWrapper(inner), directory_(std::move(directory)) {}
@@ -59,19 +102,18 @@ bool CaptureRecorder::checkFrames() {
 }
 
 void CaptureRecorder::frame(const machine::Machine& machine) {
-  if (checkFrames() || !picture_.update(machine.vga())) return;
-  const int width = picture_.width();
-  const int height = picture_.height();
-  if (width == last_width_ && height == last_height_ && picture_.rgb() == last_rgb_) return;
+  const machine::Vga& vga = machine.vga();
+  if (checkFrames() || generation_ == vga.generation()) return;
+  generation_ = vga.generation();
+  if (!picture_) picture_ = frames_.blankPicture();
+  vga.renderIndices(picture_->indices, picture_->width, picture_->height);
+  picture_->colours = vga.colours();
+  if (written_ && showsTheSame(*written_, *picture_)) return;
   const int64_t ms = machine.now() / 1'000'000;
   same_ms_count_ = ms == last_ms_ ? same_ms_count_ + 1 : 0;
   last_ms_ = ms;
-  last_rgb_ = picture_.rgb();
-  frames_.write(directory_.frames() / frameFileName(ms, same_ms_count_),
-                std::make_shared<const IndexedPicture>(
-                    IndexedPicture{picture_.indices(), picture_.colours(), width, height}));
-  last_width_ = width;
-  last_height_ = height;
+  written_ = std::move(picture_);
+  frames_.write(directory_.frames() / frameFileName(ms, same_ms_count_), written_);
 }
 
 void CaptureRecorder::writeAudio(machine::Nanoseconds at, const uint8_t* bytes, std::size_t count,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 #include "host/outputs/frame_writer.hpp"
 #include "host/outputs/frontend_wrapper.hpp"
 #include "host/outputs/output_file.hpp"
-#include "host/outputs/screen_picture.hpp"
+#include "host/outputs/png_writer.hpp"
 
 namespace morvo::host {
 
@@ -58,12 +59,15 @@ class CaptureRecorder : public FrontendWrapper {
 
   CaptureDirectory directory_;
   bool failed_ = false;
-  ScreenPicture picture_;
-  // The picture written last, as RGB: a frame is written when the colours
-  // shown changed.
-  std::vector<uint8_t> last_rgb_;
-  int last_width_ = 0;
-  int last_height_ = 0;
+  // The VGA's generation at the last look: an unchanged one shows the
+  // picture looked at then.
+  std::optional<uint64_t> generation_;
+  // The picture as it stands, held here alone; handed over whole when it
+  // is written, so that the writer needs no copy of it.
+  std::shared_ptr<IndexedPicture> picture_;
+  // The picture written last, which the writer may still be reading: a
+  // frame is written when the colours shown changed.
+  std::shared_ptr<const IndexedPicture> written_;
   int64_t last_ms_ = -1;
   int same_ms_count_ = 0;
   OutputFile wav_;

@@ -40,21 +40,47 @@ FrameWriter::~FrameWriter() {
   for (std::thread& worker : workers_) worker.join();
 }
 
+std::shared_ptr<IndexedPicture> FrameWriter::blankPicture() {
+  std::unique_ptr<IndexedPicture> picture;
+  {
+    const std::lock_guard lock(spares_->mutex);
+    if (!spares_->pictures.empty()) {
+      picture = std::move(spares_->pictures.back());
+      spares_->pictures.pop_back();
+    }
+  }
+  if (!picture) picture = std::make_unique<IndexedPicture>();
+  return {picture.release(), [spares = spares_](IndexedPicture* done) {
+            std::unique_ptr<IndexedPicture> kept(done);
+            const std::lock_guard lock(spares->mutex);
+            // Without memory to keep it, it is simply let go.
+            try {
+              spares->pictures.push_back(std::move(kept));
+            } catch (const std::bad_alloc&) {
+            }
+          }};
+}
+
 void FrameWriter::write(std::filesystem::path file, std::shared_ptr<const IndexedPicture> picture) {
   if (workers_.empty()) {
-    writeHere(file, *picture);
+    writeHere(std::move(file), std::move(picture));
     return;
   }
   std::unique_lock lock(mutex_);
-  job_done_.wait(lock, [&] { return handed_over_ - next_to_write_ < most_waiting_; });
-  jobs_.push_back({handed_over_++, std::move(file), std::move(picture)});
+  job_done_.wait(lock, [&] { return handed_over_ - done_ < most_waiting_; });
+  jobs_.push_back({.file = std::move(file), .picture = std::move(picture)});
+  ++handed_over_;
+  // A worker wakes the next one while pictures wait (see work()), so that
+  // waking them costs the run at most one call a picture, and none while
+  // the workers are busy.
+  const bool wake = idle_ > 0 && taken_up_ + 1 == handed_over_;
   lock.unlock();
-  job_ready_.notify_one();
+  if (wake) job_ready_.notify_one();
 }
 
 void FrameWriter::drain() {
   std::unique_lock lock(mutex_);
-  job_done_.wait(lock, [&] { return next_to_write_ == handed_over_; });
+  job_done_.wait(lock, [&] { return done_ == handed_over_; });
 }
 
 std::optional<FrameWriter::Failure> FrameWriter::failure() const {
@@ -62,65 +88,70 @@ std::optional<FrameWriter::Failure> FrameWriter::failure() const {
   return failure_;
 }
 
+bool FrameWriter::writeFile(Job& job, std::vector<uint8_t>& png) {
+  std::string error;
+  try {
+    if (encodeIndexedPng(*job.picture, png, error) && writePngFile(job.file, png, error)) {
+      return true;
+    }
+    job.failure = Failure{.file = std::move(job.file), .reason = std::move(error)};
+  } catch (const std::bad_alloc&) {
+    // Nothing here may ask for memory: the file's name is moved, not copied.
+    job.failure = Failure{.file = std::move(job.file), .out_of_memory = true};
+  }
+  return false;
+}
+
 void FrameWriter::work() {
   std::vector<uint8_t> png;
+  std::unique_lock lock(mutex_);
   for (;;) {
-    std::unique_lock lock(mutex_);
-    job_ready_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+    ++idle_;
+    job_ready_.wait(lock, [&] { return stopping_ || taken_up_ < handed_over_; });
+    --idle_;
     // Stopping comes only after the last picture was handed over, and
     // every one of them is still written.
-    if (jobs_.empty()) return;
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
-    const bool skip = failure_.has_value();
+    if (taken_up_ == handed_over_) return;
+    Job& job = jobs_[static_cast<std::size_t>(taken_up_ - done_)];
+    ++taken_up_;
+    const bool skip = some_failed_;
+    const bool wake_next = idle_ > 0 && taken_up_ < handed_over_;
     lock.unlock();
-    std::string error;
-    bool encoded = false;
-    try {
-      encoded = !skip && encodeIndexedPng(*job.picture, png, error);
-    } catch (const std::bad_alloc&) {
-      // Nothing here may ask for memory: the file's name is moved, not copied.
-      lock.lock();
-      if (!failure_) failure_ = Failure{.file = std::move(job.file), .out_of_memory = true};
-      lock.unlock();
-    }
+    if (wake_next) job_ready_.notify_one();
+    const bool written = !skip && writeFile(job, png);
     job.picture.reset();
-    finishJob(job, encoded, png, error);
-  }
-}
-
-void FrameWriter::finishJob(Job& job, bool encoded, const std::vector<uint8_t>& png,
-                            std::string& error) {
-  std::unique_lock lock(mutex_);
-  job_done_.wait(lock, [&] { return next_to_write_ == job.number; });
-  // Only the job whose turn it is gets here, so the file is written
-  // outside the lock and the others can go on compressing.
-  if (!failure_) {
-    lock.unlock();
-    bool written = false;
-    bool out_of_memory = false;
-    try {
-      written = encoded && writePngFile(job.file, png, error);
-    } catch (const std::bad_alloc&) {
-      out_of_memory = true;
-    }
     lock.lock();
-    if (!written && !failure_)
-      failure_ = Failure{std::move(job.file), std::move(error), out_of_memory};
+    job.written = written;
+    job.finished = true;
+    some_failed_ = some_failed_ || job.failure;
+    takeFinished();
   }
-  ++next_to_write_;
-  lock.unlock();
-  job_done_.notify_all();
 }
 
-void FrameWriter::writeHere(const std::filesystem::path& file, const IndexedPicture& picture) {
-  if (failure_) return;
-  std::vector<uint8_t> png;
-  std::string error;
-  if (!encodeIndexedPng(picture, png, error) || !writePngFile(file, png, error)) {
-    const std::lock_guard lock(mutex_);
-    failure_ = Failure{file, error};
+void FrameWriter::takeFinished() {
+  while (!jobs_.empty() && jobs_.front().finished) {
+    Job& job = jobs_.front();
+    if (!failure_ && job.failure) {
+      failure_ = std::move(job.failure);
+    } else if (failure_ && job.written) {
+      // Written beside the one that failed before it: not kept.
+      std::error_code ignored;
+      std::filesystem::remove(job.file, ignored);
+    }
+    jobs_.pop_front();
+    ++done_;
+    job_done_.notify_all();
   }
+}
+
+void FrameWriter::writeHere(std::filesystem::path file,
+                            std::shared_ptr<const IndexedPicture> picture) {
+  if (failure()) return;
+  Job job{.file = std::move(file), .picture = std::move(picture)};
+  std::vector<uint8_t> png;
+  if (writeFile(job, png)) return;
+  const std::lock_guard lock(mutex_);
+  failure_ = std::move(job.failure);
 }
 
 }  // namespace morvo::host

@@ -18,9 +18,9 @@ namespace morvo::host {
 // Writes pictures as palette PNG files (see encodeIndexedPng) on worker
 // threads, so that the run does not wait for their compression; where no
 // worker thread can be started, on the caller's thread as it hands them
-// over. The files are written one after another in the order they were
-// handed over; at the first one that cannot be written, none handed over
-// after it is written.
+// over. The workers write their files side by side, and the run sees them
+// as written in the order they were handed over: at the first one that
+// cannot be written, none handed over after it is kept.
 class FrameWriter {
  public:
   struct Failure {
@@ -36,6 +36,10 @@ class FrameWriter {
   FrameWriter(const FrameWriter&) = delete;
   FrameWriter& operator=(const FrameWriter&) = delete;
 
+  // A picture to fill and hand over: the memory of one whose file was
+  // written, where there is one, so that a run of many frames does not ask
+  // for fresh memory for each.
+  std::shared_ptr<IndexedPicture> blankPicture();
   // Hands over a picture for `file`; waits while the workers are too far
   // behind, so that pictures waiting stay few.
   void write(std::filesystem::path file, std::shared_ptr<const IndexedPicture> picture);
@@ -47,26 +51,52 @@ class FrameWriter {
 
  private:
   struct Job {
-    uint64_t number;
     std::filesystem::path file;
     std::shared_ptr<const IndexedPicture> picture;
+    // Written, skipped or failed: it may be taken from the jobs, in turn.
+    bool finished = false;
+    // Its file was written; it is removed again when one before it failed.
+    bool written = false;
+    std::optional<Failure> failure;
+  };
+  // The pictures whose files were written, to fill again; shared with the
+  // pictures handed out, which come back here from whichever thread lets
+  // go of them last.
+  struct Spares {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<IndexedPicture>> pictures;
   };
 
   void work();
-  void finishJob(Job& job, bool encoded, const std::vector<uint8_t>& png, std::string& error);
+  // Encodes a job's picture into `png` and writes its file; false, with
+  // the job's failure, when it could not.
+  static bool writeFile(Job& job, std::vector<uint8_t>& png);
+  // Takes the finished jobs at the front from the jobs, in turn: the first
+  // failure among them is the writer's, and the files written after it
+  // are removed. Called with the lock held.
+  void takeFinished();
   // Writes a picture on the caller's thread, with no worker to hand it to.
-  void writeHere(const std::filesystem::path& file, const IndexedPicture& picture);
+  void writeHere(std::filesystem::path file, std::shared_ptr<const IndexedPicture> picture);
 
   mutable std::mutex mutex_;
   std::condition_variable job_ready_;
   std::condition_variable job_done_;
+  // Every job handed over whose file is not yet written or skipped, in
+  // turn; references to them stay valid while others are added or taken.
   std::deque<Job> jobs_;
+  // The number of jobs taken from jobs_ (their files written or skipped),
+  // of the first job not yet taken up by a worker, and of all handed over.
+  uint64_t done_ = 0;
+  uint64_t taken_up_ = 0;
   uint64_t handed_over_ = 0;
-  // The number of the next job whose file may be written.
-  uint64_t next_to_write_ = 0;
+  // The workers waiting for a picture.
+  std::size_t idle_ = 0;
+  // A job failed: the pictures not yet taken up are skipped.
+  bool some_failed_ = false;
   bool stopping_ = false;
   std::optional<Failure> failure_;
   std::size_t most_waiting_ = 1;
+  std::shared_ptr<Spares> spares_ = std::make_shared<Spares>();
   std::vector<std::thread> workers_;
 };
 

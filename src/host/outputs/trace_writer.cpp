@@ -1,7 +1,9 @@
 #include "host/outputs/trace_writer.hpp"
 
-#include <cinttypes>
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <variant>
@@ -12,71 +14,140 @@ namespace {
 
 using Event = machine::TraceEvent;
 
-std::string hex(unsigned value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "\"0x%X\"", value);
-  return text;
+// The whole numbers are written with to_chars, which neither allocates nor
+// looks at the locale: a trace holds thousands of them.
+template <typename Number>
+void appendNumber(std::string& out, Number value) {
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  out.append(text, end);
 }
 
-// Enough digits to give back the exact single-precision value.
-std::string exactFloat(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-  return text;
+void appendHex(std::string& out, unsigned value) {
+  char text[16];
+  const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
+  out += "\"0x";
+  for (const char* c = text; c < end; ++c) {
+    out += *c >= 'a' ? static_cast<char>(*c - 'a' + 'A') : *c;
+  }
+  out += '"';
+}
+
+// Enough digits to give back the exact single-precision value. The clock
+// values of a run's blocks are few and come in runs (106 values in 6000
+// on the shipped run), so the digits of the last one are kept.
+void appendExactFloat(std::string& out, float value) {
+  struct Digits {
+    uint32_t bits = 0;
+    bool made = false;
+    char text[32] = {};
+    std::size_t size = 0;
+  };
+  thread_local Digits last;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  if (!last.made || last.bits != bits) {
+    const int size = std::snprintf(last.text, sizeof last.text, "%.9g", static_cast<double>(value));
+    last.size = static_cast<std::size_t>(std::max(size, 0));
+    last.bits = bits;
+    last.made = true;
+  }
+  out.append(last.text, last.size);
+}
+
+void appendQuoted(std::string& out, const std::string& text) {
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || c >= 0x7F) {
+      constexpr char kDigits[] = "0123456789ABCDEF";
+      out += "\\u00";
+      out += kDigits[c >> 4];
+      out += kDigits[c & 0xF];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
 }
 
 // The fields of each kind after `t` and `ev`, in the trace file's order.
-std::string fieldsOf(const Event::Start& start) {
-  return ",\"time_of_day\":" + TraceWriter::quoted(start.time_of_day);
+void appendFields(std::string& out, const Event::Start& start) {
+  out += ",\"time_of_day\":";
+  appendQuoted(out, start.time_of_day);
 }
 
-std::string fieldsOf(const Event::Mode& mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02Xh", mode.mode);
-  return std::string(",\"mode\":\"") + text + "\"";
+void appendFields(std::string& out, const Event::Mode& mode) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  out += ",\"mode\":\"";
+  out += kDigits[mode.mode >> 4];
+  out += kDigits[mode.mode & 0xF];
+  out += "h\"";
 }
 
-std::string fieldsOf(const Event::Clear&) {
-  return "";
+void appendFields(std::string&, const Event::Clear&) {}
+
+void appendFields(std::string& out, const Event::Print& print) {
+  out += ",\"row\":";
+  appendNumber(out, print.row);
+  out += ",\"col\":";
+  appendNumber(out, print.col);
+  out += ",\"colour\":";
+  appendNumber(out, print.colour);
+  out += ",\"text\":";
+  appendQuoted(out, print.text);
+  out += ",\"line_end\":";
+  out += print.line_end ? "true" : "false";
 }
 
-std::string fieldsOf(const Event::Print& print) {
-  return ",\"row\":" + std::to_string(print.row) + ",\"col\":" + std::to_string(print.col) +
-         ",\"colour\":" + std::to_string(print.colour) +
-         ",\"text\":" + TraceWriter::quoted(print.text) +
-         ",\"line_end\":" + (print.line_end ? "true" : "false");
+void appendFields(std::string& out, const Event::Out& port_out) {
+  out += ",\"port\":";
+  appendHex(out, port_out.port);
+  out += ",\"value\":";
+  appendHex(out, port_out.value);
 }
 
-std::string fieldsOf(const Event::Out& out) {
-  return ",\"port\":" + hex(out.port) + ",\"value\":" + hex(out.value);
+void appendFields(std::string& out, const Event::Open& open) {
+  out += ",\"name\":";
+  appendQuoted(out, open.name);
+  out += ",\"number\":";
+  appendNumber(out, open.number);
 }
 
-std::string fieldsOf(const Event::Open& open) {
-  return ",\"name\":" + TraceWriter::quoted(open.name) +
-         ",\"number\":" + std::to_string(open.number);
+void appendFields(std::string& out, const Event::Block& block) {
+  out += ",\"step\":";
+  appendNumber(out, block.step);
+  out += ",\"x\":";
+  appendNumber(out, block.x);
+  out += ",\"y\":";
+  appendNumber(out, block.y);
+  out += ",\"clock\":[";
+  appendExactFloat(out, block.clock1);
+  out += ',';
+  appendExactFloat(out, block.clock2);
+  out += ']';
 }
 
-std::string fieldsOf(const Event::Block& block) {
-  return ",\"step\":" + std::to_string(block.step) + ",\"x\":" + std::to_string(block.x) +
-         ",\"y\":" + std::to_string(block.y) + ",\"clock\":[" + exactFloat(block.clock1) + "," +
-         exactFloat(block.clock2) + "]";
-}
-
-std::string fieldsOf(const Event::Key& key) {
-  std::string list;
-  for (const uint8_t c : key.codes) {
-    if (!list.empty()) list += ',';
-    list += std::to_string(c);
+void appendFields(std::string& out, const Event::Key& key) {
+  out += ",\"key\":[";
+  for (std::size_t i = 0; i < key.codes.size(); ++i) {
+    if (i > 0) out += ',';
+    appendNumber(out, key.codes[i]);
   }
-  return ",\"key\":[" + list + "]";
+  out += ']';
 }
 
-std::string fieldsOf(const Event::Message& message) {
-  return ",\"text\":" + TraceWriter::quoted(message.text);
+void appendFields(std::string& out, const Event::Message& message) {
+  out += ",\"text\":";
+  appendQuoted(out, message.text);
 }
 
-std::string fieldsOf(const Event::End& end) {
-  return ",\"reason\":" + TraceWriter::quoted(end.reason);
+void appendFields(std::string& out, const Event::End& end) {
+  out += ",\"reason\":";
+  appendQuoted(out, end.reason);
 }
 
 }  // namespace
@@ -135,21 +206,9 @@ void TraceWriter::close() {
 }
 
 std::string TraceWriter::quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20 || c >= 0x7F) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04X", c);
-      out += esc;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
+  std::string out;
+  appendQuoted(out, text);
+  return out;
 }
 
 void TraceWriter::event(const Event& event) {
@@ -162,7 +221,10 @@ void TraceWriter::event(const Event& event) {
   std::visit(
       [&](const auto& what) {
         if constexpr (!std::is_same_v<std::decay_t<decltype(what)>, Event::In>) {
-          line(event.t, event.name(), fieldsOf(what));
+          flushPendingIn();
+          startLine(event.t, event.name());
+          appendFields(line_, what);
+          endLine();
         }
       },
       event.what);
@@ -170,26 +232,40 @@ void TraceWriter::event(const Event& event) {
   if (event.as<Event::End>()) sync();
 }
 
-void TraceWriter::line(machine::Nanoseconds t, std::string_view ev, const std::string& fields) {
-  flushPendingIn();
-  write(t, ev, fields);
+void TraceWriter::startLine(machine::Nanoseconds t, std::string_view ev) {
+  line_.clear();
+  line_ += "{\"t\":";
+  appendNumber(line_, t / 1'000'000'000);
+  // The microseconds, six digits.
+  char micro[6];
+  int64_t rest = t % 1'000'000'000 / 1000;
+  for (int i = 5; i >= 0; --i) {
+    micro[i] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  line_ += '.';
+  line_.append(micro, sizeof micro);
+  line_ += ",\"ev\":\"";
+  line_ += ev;
+  line_ += '"';
 }
 
-void TraceWriter::write(machine::Nanoseconds t, std::string_view ev, const std::string& fields) {
-  char head[64];
-  std::snprintf(head, sizeof head, "{\"t\":%" PRId64 ".%06" PRId64 ",\"ev\":\"%.*s\"",
-                t / 1'000'000'000, t % 1'000'000'000 / 1000, static_cast<int>(ev.size()),
-                ev.data());
-  const std::string text = head + fields + "}\n";
-  check(file_.write(text.data(), text.size()));
+void TraceWriter::endLine() {
+  line_ += "}\n";
+  check(file_.write(line_.data(), line_.size()));
 }
 
 void TraceWriter::flushPendingIn() {
   if (!in_pending_ || !file_.isOpen() || failed()) return;
   in_pending_ = false;
-  write(in_t_, "in",
-        ",\"port\":" + hex(in_port_) + ",\"value\":" + hex(in_value_) +
-            ",\"count\":" + std::to_string(in_count_));
+  startLine(in_t_, "in");
+  line_ += ",\"port\":";
+  appendHex(line_, in_port_);
+  line_ += ",\"value\":";
+  appendHex(line_, in_value_);
+  line_ += ",\"count\":";
+  appendNumber(line_, in_count_);
+  endLine();
 }
 
 // The reads fold into one event, so only the first one's time matters.

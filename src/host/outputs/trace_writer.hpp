@@ -52,14 +52,15 @@ class TraceWriter : public machine::TraceSink {
  private:
   // Folds the reads into the pending ones where it can.
   void in(machine::Nanoseconds t, const machine::TraceEvent::In& in);
-  // One event, after any folded reads that came before it.
-  void line(machine::Nanoseconds t, std::string_view ev, const std::string& fields);
-  void write(machine::Nanoseconds t, std::string_view ev, const std::string& fields);
+  // A line is made in line_, one field after another, and written whole.
+  void startLine(machine::Nanoseconds t, std::string_view ev);
+  void endLine();
   void flushPendingIn();
   // Says the first failure of the file once.
   void check(bool written);
 
   OutputFile file_;
+  std::string line_;
   bool begun_ = false;
   std::function<void()> on_broken_pipe_;
   bool reported_ = false;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "host/outputs/headless_host.hpp"
 #include "host/outputs/wav_file.hpp"
 #include "machine/machine.hpp"
+#include "support/case_name.hpp"
 #include "support/harness.hpp"
 #include "support/standard_error.hpp"
 
@@ -54,6 +56,67 @@ TEST(CaptureRecorder, WritesAFrameOnlyWhenThePictureChanged) {
             (std::vector<std::string>{"00000000.png", "00000000then1.png", "00000000then2.png",
                                       "00001234.png"}));
 }
+
+// What decides a frame is the colour each pixel shows, not its index: the
+// picture is one white pixel (index 15) on black (index 0) when a change
+// comes, and a frame is written for it only when it changes what is seen.
+struct ShownChangeCase {
+  std::string name;
+  std::function<void(machine::Vga&)> change;
+  bool written;
+};
+
+void PrintTo(const ShownChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+void setColour(machine::Vga& vga, uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
+  vga.writePort(machine::Vga::kDacWriteIndex, index);
+  for (const uint8_t component : {r, g, b}) vga.writePort(machine::Vga::kDacData, component);
+}
+
+class ShownChange : public ::testing::TestWithParam<ShownChangeCase> {};
+
+TEST_P(ShownChange, WritesAFrameOnlyForAChangeThatIsSeen) {
+  test::ScratchDirectory dir;
+  machine::Machine pc(machine::MachineConfig{});
+  HeadlessHost host;
+  {
+    CaptureRecorder capture(claimed(dir.path()), host);
+    pc.vga().setMode(machine::VideoMode::graphics13);
+    setColour(pc.vga(), 15, 63, 63, 63);
+    setColour(pc.vga(), 200, 63, 63, 63);
+    pc.vga().setPixel(3, 2, 15);
+    capture.refresh(pc);
+    pc.charge(1'000'000'000);
+    GetParam().change(pc.vga());
+    capture.refresh(pc);
+  }
+  EXPECT_EQ(frameNames(dir.path()).size(), GetParam().written ? 2u : 1u);
+}
+
+const ShownChangeCase kShownChangeCases[] = {
+    {"AColourNoPixelShows", [](machine::Vga& vga) { setColour(vga, 7, 1, 2, 3); }, false},
+    {"TheColourOfThePixel", [](machine::Vga& vga) { setColour(vga, 15, 63, 0, 0); }, true},
+    {"TheColourOfTheBackground", [](machine::Vga& vga) { setColour(vga, 0, 0, 0, 1); }, true},
+    {"TheSameColourWrittenAgain", [](machine::Vga& vga) { setColour(vga, 15, 63, 63, 63); }, false},
+    {"ThePixelToAnotherIndexOfItsColour", [](machine::Vga& vga) { vga.setPixel(3, 2, 200); },
+     false},
+    {"ThePixelToAnotherColour", [](machine::Vga& vga) { vga.setPixel(3, 2, 7); }, true},
+    {"ALastPixelToAnotherColour", [](machine::Vga& vga) { vga.setPixel(319, 199, 15); }, true},
+    {"TheColoursOfTwoIndicesSwappedWithThePixel",
+     [](machine::Vga& vga) {
+       setColour(vga, 15, 0, 0, 0);
+       setColour(vga, 0, 63, 63, 63);
+       for (int y = 0; y < 200; ++y) {
+         for (int x = 0; x < 320; ++x) vga.setPixel(x, y, x == 3 && y == 2 ? 0 : 15);
+       }
+     },
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(CaptureRecorder, ShownChange, ::testing::ValuesIn(kShownChangeCases),
+                         test::caseName<ShownChangeCase>);
 
 // Each WAV file holds the bytes of one format under that format's header:
 // a transfer in another format starts the next file, said in one line, and

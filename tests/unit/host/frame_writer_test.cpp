@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "support/e2e.hpp"
 #include "support/harness.hpp"
@@ -41,6 +43,38 @@ TEST(FrameWriter, WritesEveryPictureHandedOverWithItsPixels) {
     ASSERT_EQ(image.width, 4) << i;
     ASSERT_EQ(image.height, 2) << i;
     EXPECT_TRUE(image.rgb == rgbOf(*picture(static_cast<uint8_t>(i)))) << i;
+  }
+}
+
+// The pictures handed out are filled again only once their files are
+// written: each file still holds the picture it was handed over with, of
+// either size, while the ones after it reuse the memory.
+TEST(FrameWriter, APictureFilledAgainLeavesTheFilesBeforeItAsTheyWere) {
+  test::ScratchDirectory dir;
+  std::vector<std::vector<uint8_t>> expected;
+  {
+    FrameWriter writer;
+    std::shared_ptr<IndexedPicture> held;
+    for (int i = 0; i < 60; ++i) {
+      const std::shared_ptr<IndexedPicture> p = writer.blankPicture();
+      p->width = i % 3 == 0 ? 64 : 16;
+      p->height = i % 3 == 0 ? 48 : 10;
+      p->indices.assign(static_cast<std::size_t>(p->width * p->height), 0);
+      for (std::size_t at = 0; at < p->indices.size(); ++at) {
+        p->indices[at] = static_cast<uint8_t>((at * 7 + static_cast<std::size_t>(i)) % 5);
+      }
+      for (std::size_t c = 0; c < p->colours.size(); ++c) {
+        p->colours[c] = static_cast<uint8_t>(c * 3 + static_cast<std::size_t>(i));
+      }
+      expected.push_back(rgbOf(*p));
+      // One is held on, as the capture holds the last one it wrote.
+      if (i == 5) held = p;
+      writer.write(dir / (std::to_string(i) + ".png"), p);
+    }
+  }
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const test::Image image = test::readPng(dir / (std::to_string(i) + ".png"));
+    EXPECT_TRUE(image.rgb == expected[i]) << i;
   }
 }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "support/harness.hpp"
 
@@ -67,6 +71,43 @@ TEST(TraceWriter, ClockValuesRoundTripInSinglePrecision) {
     ASSERT_NE(at, std::string::npos) << l[i];
     const char* text = l[i].c_str() + at + 9;
     EXPECT_EQ(std::strtof(text, nullptr), values[i]) << l[i];
+  }
+}
+
+// The numbers are made without printf; printf's own "%.9g" for the clock
+// and "%d.%06d" for the time are the reference, over floats of every
+// exponent and the edges of the time's fields.
+TEST(TraceWriter, NumbersReadAsPrintfWritesThem) {
+  std::vector<float> clocks = {
+      0.0f,           -0.0f,        1.0f, 0.5f,  43200.0391f,    86399.99f, 1e-45f, 1.17549435e-38f,
+      3.40282347e38f, 123456789.0f, 1e9f, 1e-5f, 9.99999975e-5f, 0.0001f};
+  uint32_t bits = 12345;
+  while (clocks.size() < 3000) {
+    bits = bits * 1664525u + 1013904223u;
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) clocks.push_back(value);
+  }
+  const machine::Nanoseconds times[] = {
+      0, 999, 1000, 999'999'999, 1'000'000'000, 40'010'123'456, 86'399'999'999'999};
+  test::ScratchDirectory dir;
+  TraceWriter w;
+  ASSERT_TRUE(w.open((dir / "t.jsonl").string()));
+  for (std::size_t i = 0; i < clocks.size(); ++i) {
+    w.event({times[i % std::size(times)], TraceEvent::Block{1, 0, 0, clocks[i], -clocks[i]}});
+  }
+  w.close();
+  const auto l = lines(dir / "t.jsonl");
+  ASSERT_EQ(l.size(), clocks.size());
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    const machine::Nanoseconds t = times[i % std::size(times)];
+    char expected[160];
+    std::snprintf(expected, sizeof expected,
+                  R"({"t":%lld.%06lld,"ev":"block","step":1,"x":0,"y":0,"clock":[%.9g,%.9g]})",
+                  static_cast<long long>(t / 1'000'000'000),
+                  static_cast<long long>(t % 1'000'000'000 / 1000), static_cast<double>(clocks[i]),
+                  static_cast<double>(-clocks[i]));
+    ASSERT_EQ(l[i], expected) << i;
   }
 }
 
