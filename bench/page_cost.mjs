@@ -52,9 +52,11 @@ function shares(before, after, seconds) {
 }
 
 // Counts the page's wake-ups (frames and timers it asked for) and the
-// pictures it put.
+// pictures it put, and notes the canvases each picture went through: the
+// picture's size, the screen canvas it was blown up into and the box that
+// canvas is shown in, as runs of pictures of one shape.
 function countWork() {
-  window.work = { wakes: 0, pictures: 0, pieces: 0, soundFrom: 0, soundTo: 0 };
+  window.work = { wakes: 0, pictures: 0, pieces: 0, soundFrom: 0, soundTo: 0, shapes: [] };
   window.morvo.audioTap = () => {
     if (window.work.pieces++ === 0) window.work.soundFrom = performance.now();
     window.work.soundTo = performance.now();
@@ -69,7 +71,23 @@ function countWork() {
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     ++window.work.pictures;
-    return put.apply(this, args);
+    const result = put.apply(this, args);
+    // The screen is placed after the picture is put: its shape is read
+    // when the turn is over.
+    const { canvas } = this;
+    queueMicrotask(() => {
+      const screen = document.getElementById('screen');
+      const shape = {
+        picture: [canvas.width, canvas.height],
+        screen: [screen.width, screen.height],
+        box: [screen.style.left, screen.style.top, screen.style.width, screen.style.height],
+        count: 1,
+      };
+      const last = window.work.shapes.at(-1);
+      if (last && JSON.stringify({ ...last, count: 1 }) === JSON.stringify(shape)) ++last.count;
+      else window.work.shapes.push(shape);
+    });
+    return result;
   };
 }
 
@@ -150,26 +168,37 @@ const bareCanvas = ([count, seconds]) => new Promise((resolve) => {
   }, Math.max(4, (seconds * 1000) / Math.max(1, count)));
 });
 // Wakes by frames as the page does, and on as many of them as the page
-// put pictures puts a changed 320x200 picture, blown up by whole pixels
-// into a 960x600 canvas.
-const synthetic = ([wakes, pictures, seconds]) => new Promise((resolve) => {
+// put pictures puts a changed picture of the page's size into a canvas of
+// its own, blown up by whole pixels into a screen canvas of the page's size
+// shown in the page's box: `shapes` as the page's run noted them.
+const synthetic = ([wakes, shapes, seconds]) => new Promise((resolve) => {
   const screen = document.querySelector('canvas');
   const context = screen.getContext('2d', { alpha: false });
   const picture = document.createElement('canvas');
-  picture.width = 320;
-  picture.height = 200;
   const pictureContext = picture.getContext('2d');
-  const pixels = new ImageData(320, 200);
+  const pictures = shapes.reduce((sum, shape) => sum + shape.count, 0);
+  let pixels = null;
+  let shape = -1;
+  let left = 0;
   let woken = 0;
   let put = 0;
   const started = performance.now();
   const frame = () => {
     ++woken;
     if (put < pictures && put < (woken * pictures) / wakes) {
+      if (left === 0) {
+        const next = shapes[++shape];
+        left = next.count;
+        [picture.width, picture.height] = next.picture;
+        [screen.width, screen.height] = next.screen;
+        [screen.style.left, screen.style.top, screen.style.width, screen.style.height] = next.box;
+        pixels = new ImageData(...next.picture);
+      }
+      --left;
       pixels.data.fill(put++ % 2 ? 0x40 : 0xC0);
       pictureContext.putImageData(pixels, 0, 0);
       context.imageSmoothingEnabled = false;
-      context.drawImage(picture, 0, 0, 960, 600);
+      context.drawImage(picture, 0, 0, screen.width, screen.height);
     }
     if (performance.now() - started < seconds * 1000) requestAnimationFrame(frame);
     else resolve();
@@ -180,7 +209,7 @@ const synthetic = ([wakes, pictures, seconds]) => new Promise((resolve) => {
 // The synthetic page, and from `from` to `to` seconds a piece of sound of
 // 11025 Hz bytes every so often, `pieces` of them, through a running
 // context.
-const syntheticWithSound = async ([wakes, pictures, seconds, pieces, from, to]) => {
+const syntheticWithSound = async ([wakes, shapes, seconds, pieces, from, to]) => {
   const audio = new AudioContext();
   await audio.resume();
   let played = 0;
@@ -193,10 +222,14 @@ const syntheticWithSound = async ([wakes, pictures, seconds, pieces, from, to]) 
     source.start();
     if (++played >= pieces) clearInterval(timer);
   }, (1000 * (to - from)) / Math.max(1, pieces));
-  await window.synthetic([wakes, pictures, seconds]);
+  await window.synthetic([wakes, shapes, seconds]);
   clearInterval(timer);
   await audio.close();
 };
+
+// The synthetic page's screen canvas, placed as the page places its own.
+const kScreenPage = '<body style="margin:0;background:#000">' +
+  '<canvas style="position:absolute;display:block"></canvas></body>';
 
 const server = await serveSite();
 const browser = await launchBrowser();
@@ -212,12 +245,12 @@ for (let run = 0; run < kRuns; ++run) {
     '<canvas width="320" height="200" style="width:960px;height:720px"></canvas>', bareCanvas,
     [measured.pictures, measured.seconds]));
   results.synthetic.push(await floor(browser, cdp,
-    '<canvas width="960" height="600" style="position:absolute;left:0;top:60px"></canvas>', synthetic,
-    [measured.wakes, measured.pictures, measured.seconds]));
+    kScreenPage, synthetic,
+    [measured.wakes, measured.shapes, measured.seconds]));
   results.sounding.push(await floor(browser, cdp,
-    '<canvas width="960" height="600" style="position:absolute;left:0;top:60px"></canvas>',
+    kScreenPage,
     syntheticWithSound,
-    [measured.wakes, measured.pictures, measured.seconds, measured.pieces, measured.soundFrom, measured.soundTo],
+    [measured.wakes, measured.shapes, measured.seconds, measured.pieces, measured.soundFrom, measured.soundTo],
     { synthetic }));
 }
 await browser.close();
@@ -234,6 +267,13 @@ row(`synthetic: ${m(p, 'wakes')} wake-ups, ${m(p, 'pictures')} pictures`, result
 row(`synthetic with ${m(p, 'pieces')} pieces of sound`, results.sounding);
 row(`a bare canvas changed ${m(p, 'pictures')} times`, results.bare);
 row('an idle tab', results.idle);
+const canvases = {};
+for (const shape of p[0].shapes) {
+  const key = `${shape.picture.join('x')} into ${shape.screen.join('x')} shown at ${shape.box.slice(2).join(' x ')}`;
+  canvases[key] = (canvases[key] || 0) + shape.count;
+}
+console.log(`the page's canvases (first run), as the synthetic page uses them: ${
+  Object.entries(canvases).map(([key, count]) => `${count} pictures ${key}`).join('; ')}`);
 console.log(`long tasks: ${m(p, 'longTasks')}, the longest ${m(p, 'longest').toFixed(0)} ms`);
 
 // Each figure beside its goal.

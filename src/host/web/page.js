@@ -72,7 +72,6 @@
   let queryReplay = '';
   let droppedReplay = '';
   let needsDrawing = false;
-  let drawnThisTurn = false;
   let traceLine = '';
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
@@ -211,7 +210,6 @@
       }
       context.imageSmoothingEnabled = false;
       context.drawImage(picture, 0, 0, prescaleWidth, prescaleHeight);
-      drawnThisTurn = true;
       placeScreen(x, y, boxWidth, boxHeight);
       if (morvo.timing.firstFrame === null) morvo.timing.firstFrame = performance.now();
     },
@@ -387,44 +385,38 @@
     furthest_s = Math.max(furthest_s, now);
   }
 
-  // The time line changes the page only where it shows something new: the
-  // stages when one is reached, the play head when it moves a pixel, the
-  // time when its tenth of a second does. A frame that changes nothing
-  // there costs the browser nothing. A turn of a running run shows it only
-  // with a new picture, which changes the page anyway, or after
-  // kTimeLineEvery_ms.
-  let shownStages = '';
+  // The time line changes the page only where it shows something new: a
+  // stage when it is reached or grows by a whole per cent, the play head
+  // when it moves a pixel, the time when its tenth of a second does. Each
+  // change costs the browser a style, layout and paint of the controls in
+  // its next frame, on top of any picture's, so a turn of a running run
+  // shows it only every kTimeLineEvery_ms. The scrubber's width is the one
+  // its observer last saw: reading it from the page would lay it out.
   let shownHead = -1;
   let shownText = '';
   let shownAt = -Infinity;
+  let scrubberWidth = 0;
   function showTimeLine(always = true) {
     const shownNow = performance.now();
-    if (!always && !drawnThisTurn && shownNow - shownAt < kTimeLineEvery_ms) return;
+    if (!always && shownNow - shownAt < kTimeLineEvery_ms) return;
     shownAt = shownNow;
     const now = emulatedTime();
     const ended = morvo.phase === 'ended';
     const length = ended && now >= furthest_s ? Math.max(now, 1) : Math.max(kUsualLength_s, furthest_s);
-    const parts = stageMarks.map((mark, i) => {
+    stageMarks.forEach((mark, i) => {
       const to = i + 1 < stageMarks.length ? stageMarks[i + 1].from : furthest_s;
-      return {
-        stage: mark.stage,
-        left: (100 * mark.from / length).toFixed(0),
-        width: (100 * Math.max(0, to - mark.from) / length).toFixed(0),
-      };
+      const span = stagesBar.children[i] || stagesBar.appendChild(document.createElement('span'));
+      if (span.title !== mark.stage) {
+        span.className = `stage-${mark.stage}`;
+        span.title = mark.stage;
+      }
+      const left = `${(100 * mark.from / length).toFixed(0)}%`;
+      const width = `${(100 * Math.max(0, to - mark.from) / length).toFixed(0)}%`;
+      if (span.style.left !== left) span.style.left = left;
+      if (span.style.width !== width) span.style.width = width;
     });
-    const stages = JSON.stringify(parts);
-    if (stages !== shownStages) {
-      shownStages = stages;
-      stagesBar.replaceChildren(...parts.map((part) => {
-        const span = document.createElement('span');
-        span.className = `stage-${part.stage}`;
-        span.title = part.stage;
-        span.style.left = `${part.left}%`;
-        span.style.width = `${part.width}%`;
-        return span;
-      }));
-    }
-    const head = Math.round(Math.min(1, now / length) * scrubber.clientWidth);
+    while (stagesBar.children.length > stageMarks.length) stagesBar.lastChild.remove();
+    const head = Math.round(Math.min(1, now / length) * scrubberWidth);
     if (head !== shownHead) {
       shownHead = head;
       playhead.style.transform = `translateX(${head}px)`;
@@ -443,7 +435,6 @@
 
   // `always`: the time line is shown now, not only when due.
   function afterRun(always = true) {
-    drawnThisTurn = false;
     module._morvo_page_show();
     noteStage();
     if (module._morvo_page_ended()) {
@@ -928,6 +919,10 @@
     if (morvo.phase === 'running' && !paused) scheduleTurn();
   });
   new ResizeObserver(measureStage).observe(stage);
+  new ResizeObserver((entries) => {
+    scrubberWidth = entries[0].contentRect.width;
+    shownAt = -Infinity;
+  }).observe(scrubber);
   showControls();
   load();
 })();
