@@ -124,7 +124,9 @@
   // scheduled for the moment the run goes on.
   let audio = null;
   let volume = null;
-  const sources = new Set();
+  // The pieces scheduled and not yet over, each with the time it ends.
+  const sources = new Map();
+  let lastSource = null;
   let soundEnd = 0;
   let stretchStart = 0;
   let stretchFrames = 0;
@@ -234,23 +236,31 @@
       source.buffer = buffer;
       source.connect(volume);
       source.start(when);
-      sources.add(source);
-      source.onended = () => {
-        sources.delete(source);
-        settleAudio();
-      };
       stretchFrames += frames;
       soundEnd = stretchStart + stretchFrames / rate;
+      for (const [played, end] of sources) {
+        if (end <= audio.currentTime) sources.delete(played);
+      }
+      sources.set(source, soundEnd);
+      // Only the last piece's end can leave the context with nothing to
+      // play: one wake-up when the sound runs dry, none for each piece.
+      if (lastSource) lastSource.onended = null;
+      lastSource = source;
+      source.onended = () => {
+        lastSource = null;
+        settleAudio();
+      };
       settleAudio();
       if (morvo.audioTap) morvo.audioTap({ bytes, rate, channels, when, stretchStart });
     },
     forgetSound() {
       if (!audio) return;
-      for (const source of sources) {
+      for (const source of sources.keys()) {
         source.onended = null;
         source.stop();
       }
       sources.clear();
+      lastSource = null;
       soundEnd = audio.currentTime;
       stretchRate = 0;
       settleAudio();
@@ -374,8 +384,8 @@
     origin = { wall: performance.now(), emulated: emulatedTime() };
   }
 
-  // The stages reached so far, each from the emulated time it was first
-  // seen at; the time line shows them.
+  // The stages reached so far, each from the emulated time the time line
+  // first saw it at (it looks as often as it moves).
   function noteStage() {
     const now = emulatedTime();
     const name = call('morvo_page_stage', 'string');
@@ -400,6 +410,7 @@
     const shownNow = performance.now();
     if (!always && shownNow - shownAt < kTimeLineEvery_ms) return;
     shownAt = shownNow;
+    noteStage();
     const now = emulatedTime();
     const ended = morvo.phase === 'ended';
     const length = ended && now >= furthest_s ? Math.max(now, 1) : Math.max(kUsualLength_s, furthest_s);
@@ -436,7 +447,6 @@
   // `always`: the time line is shown now, not only when due.
   function afterRun(always = true) {
     module._morvo_page_show();
-    noteStage();
     if (module._morvo_page_ended()) {
       finish();
       return;
