@@ -198,20 +198,27 @@
     },
     // The screen canvas holds the picture blown up by whole pixels; the
     // browser filters it linearly into the box, where it is not already
-    // the box's size. The stage around it is black.
-    draw(rgba, width, height, prescaleWidth, prescaleHeight, x, y, boxWidth, boxHeight) {
+    // the box's size. The stage around it is black. Only the rows that
+    // changed are put and blown up, unless a canvas is new and so blank.
+    draw(rgba, width, height, firstRow, rows, prescaleWidth, prescaleHeight, x, y, boxWidth, boxHeight) {
+      let from = firstRow;
+      let count = rows;
       if (picture.width !== width || picture.height !== height) {
         picture.width = width;
         picture.height = height;
+        [from, count] = [0, height];
       }
-      pictureContext.putImageData(
-        new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
       if (screen.width !== prescaleWidth || screen.height !== prescaleHeight) {
         screen.width = prescaleWidth;
         screen.height = prescaleHeight;
+        [from, count] = [0, height];
       }
+      pictureContext.putImageData(
+        new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height),
+        0, 0, 0, from, width, count);
+      const scale = prescaleHeight / height;
       context.imageSmoothingEnabled = false;
-      context.drawImage(picture, 0, 0, prescaleWidth, prescaleHeight);
+      context.drawImage(picture, 0, from, width, count, 0, from * scale, prescaleWidth, count * scale);
       placeScreen(x, y, boxWidth, boxHeight);
       if (morvo.timing.firstFrame === null) morvo.timing.firstFrame = performance.now();
     },
@@ -421,10 +428,12 @@
         span.className = `stage-${mark.stage}`;
         span.title = mark.stage;
       }
-      const left = `${(100 * mark.from / length).toFixed(0)}%`;
-      const width = `${(100 * Math.max(0, to - mark.from) / length).toFixed(0)}%`;
-      if (span.style.left !== left) span.style.left = left;
-      if (span.style.width !== width) span.style.width = width;
+      // Each span is the bar's width, moved and narrowed: a new place is
+      // drawn again without laying the page out.
+      const left = (100 * mark.from / length).toFixed(0);
+      const width = (Math.max(0, to - mark.from) / length).toFixed(2);
+      const transform = `translateX(${left}%) scaleX(${width})`;
+      if (span.style.transform !== transform) span.style.transform = transform;
     });
     while (stagesBar.children.length > stageMarks.length) stagesBar.lastChild.remove();
     const head = Math.round(Math.min(1, now / length) * scrubberWidth);
