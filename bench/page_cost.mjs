@@ -6,7 +6,8 @@
 // key after the credits; the long tasks meanwhile. Beside the page, the floors of the same browser over as
 // long: an idle tab, a bare canvas changed as often as the page changed its
 // picture, a synthetic page that wakes as often as the page did and puts as
-// many pictures of the same size through the same two canvases, and that
+// many pictures through canvases of the same sizes, its screen canvas shown
+// in the same box and so scaled by the browser as the page's is, and that
 // page playing as many pieces of sound through Web Audio as the page did,
 // over as long. Each figure is the median of
 // MORVO_BENCH_RUNS runs (default 3), with the machine's load beside it.
@@ -207,22 +208,33 @@ const synthetic = ([wakes, shapes, seconds]) => new Promise((resolve) => {
 });
 
 // The synthetic page, and from `from` to `to` seconds a piece of sound of
-// 11025 Hz bytes every so often, `pieces` of them, through a running
-// context.
+// 11025 Hz bytes every so often, `pieces` of them, through a context that
+// runs only while it has sound, as the page's: made resting, resumed with
+// the first piece, suspended when the last one has played.
 const syntheticWithSound = async ([wakes, shapes, seconds, pieces, from, to]) => {
   const audio = new AudioContext();
-  await audio.resume();
+  await audio.suspend();
   let played = 0;
-  const timer = setInterval(() => {
+  let timer = null;
+  const play = () => {
+    if (audio.state === 'suspended') audio.resume();
     const buffer = audio.createBuffer(1, 512, 11025);
     buffer.getChannelData(0).fill(0.1);
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
     source.start();
-    if (++played >= pieces) clearInterval(timer);
-  }, (1000 * (to - from)) / Math.max(1, pieces));
+    if (++played >= pieces) {
+      clearInterval(timer);
+      source.onended = () => audio.suspend();
+    }
+  };
+  const start = setTimeout(() => {
+    play();
+    if (played < pieces) timer = setInterval(play, (1000 * (to - from)) / Math.max(1, pieces - 1));
+  }, 1000 * from);
   await window.synthetic([wakes, shapes, seconds]);
+  clearTimeout(start);
   clearInterval(timer);
   await audio.close();
 };
@@ -264,7 +276,8 @@ console.log(`\nmedian of ${kRuns} runs; load average ${loads.map((l) => l.toFixe
   (await import('node:os')).cpus().length} cores); shares of one core`);
 row(`the page, paced run (${m(p, 'seconds').toFixed(1)} s)`, p);
 row(`synthetic: ${m(p, 'wakes')} wake-ups, ${m(p, 'pictures')} pictures`, results.synthetic);
-row(`synthetic with ${m(p, 'pieces')} pieces of sound`, results.sounding);
+row(`synthetic with ${m(p, 'pieces')} pieces of sound (${m(p, 'soundFrom').toFixed(1)}-${
+  m(p, 'soundTo').toFixed(1)} s)`, results.sounding);
 row(`a bare canvas changed ${m(p, 'pictures')} times`, results.bare);
 row('an idle tab', results.idle);
 const canvases = {};
