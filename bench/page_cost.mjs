@@ -269,8 +269,13 @@ await browser.close();
 await server.close();
 
 const m = (list, key) => median(list.map((entry) => entry[key]));
-const row = (label, list) => console.log(`${label.padEnd(44)} tab ${m(list, 'tab').toFixed(1).padStart(5)} %, ` +
-  `GPU process ${m(list, 'gpu').toFixed(1).padStart(5)} %, whole browser ${m(list, 'all').toFixed(1).padStart(5)} %`);
+// The median, and the smallest and largest of the runs.
+const spread = (list, key) => {
+  const values = list.map((entry) => entry[key]);
+  return `${m(list, key).toFixed(1).padStart(5)} % (${Math.min(...values).toFixed(1)}-${Math.max(...values).toFixed(1)})`;
+};
+const row = (label, list) => console.log(`${label.padEnd(44)} tab ${spread(list, 'tab')}, ` +
+  `GPU process ${spread(list, 'gpu')}, whole browser ${spread(list, 'all')}`);
 const p = results.page;
 console.log(`\nmedian of ${kRuns} runs; load average ${loads.map((l) => l.toFixed(1)).join(', ')} (of ${
   (await import('node:os')).cpus().length} cores); shares of one core`);

@@ -405,10 +405,12 @@
   // The time line changes the page only where it shows something new: a
   // stage when it is reached or grows by a whole per cent, the play head
   // when it moves a pixel, the time when its tenth of a second does. Each
-  // change costs the browser a style, layout and paint of the controls in
-  // its next frame, on top of any picture's, so a turn of a running run
-  // shows it only every kTimeLineEvery_ms. The scrubber's width is the one
-  // its observer last saw: reading it from the page would lay it out.
+  // change costs the browser a style and paint of the controls in its next
+  // frame, on top of any picture's (the time's text a layout too, and the
+  // check of the mouse's hover that follows every layout), so a turn of a
+  // running run shows it only every kTimeLineEvery_ms. The scrubber's
+  // width is the one its observer last saw: reading it from the page
+  // would lay it out.
   let shownHead = -1;
   let shownText = '';
   let shownAt = -Infinity;
