@@ -7,7 +7,8 @@
 // key after the credits; the long tasks meanwhile. Beside the page, the floors of the same browser over as
 // long: an idle tab, a bare canvas changed as often as the page changed its
 // picture, a synthetic page that wakes as often as the page did and puts as
-// many pictures of the same size through the same two canvases, and that
+// many pictures through canvases of the same sizes, its screen canvas shown
+// in the same box and so scaled by the browser as the page's is, and that
 // page playing as many pieces of sound through Web Audio as the page did,
 // over as long. Each figure is the median of
 // MORVO_BENCH_RUNS runs (default 3), with the machine's load beside it.
@@ -63,9 +64,11 @@ function shares(before, after, seconds) {
 }
 
 // Counts the page's wake-ups (frames and timers it asked for) and the
-// pictures it put.
+// pictures it put, and notes the canvases each picture went through: the
+// picture's size, the screen canvas it was blown up into and the box that
+// canvas is shown in, as runs of pictures of one shape.
 function countWork() {
-  window.work = { wakes: 0, pictures: 0, pieces: 0, soundFrom: 0, soundTo: 0 };
+  window.work = { wakes: 0, pictures: 0, pieces: 0, soundFrom: 0, soundTo: 0, shapes: [] };
   window.morvo.audioTap = () => {
     if (window.work.pieces++ === 0) window.work.soundFrom = performance.now();
     window.work.soundTo = performance.now();
@@ -80,7 +83,23 @@ function countWork() {
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     ++window.work.pictures;
-    return put.apply(this, args);
+    const result = put.apply(this, args);
+    // The screen is placed after the picture is put: its shape is read
+    // when the turn is over.
+    const { canvas } = this;
+    queueMicrotask(() => {
+      const screen = document.getElementById('screen');
+      const shape = {
+        picture: [canvas.width, canvas.height],
+        screen: [screen.width, screen.height],
+        box: [screen.style.left, screen.style.top, screen.style.width, screen.style.height],
+        count: 1,
+      };
+      const last = window.work.shapes.at(-1);
+      if (last && JSON.stringify({ ...last, count: 1 }) === JSON.stringify(shape)) ++last.count;
+      else window.work.shapes.push(shape);
+    });
+    return result;
   };
 }
 
@@ -163,26 +182,37 @@ const bareCanvas = ([count, seconds]) => new Promise((resolve) => {
   }, Math.max(4, (seconds * 1000) / Math.max(1, count)));
 });
 // Wakes by frames as the page does, and on as many of them as the page
-// put pictures puts a changed 320x200 picture, blown up by whole pixels
-// into a 960x600 canvas.
-const synthetic = ([wakes, pictures, seconds]) => new Promise((resolve) => {
+// put pictures puts a changed picture of the page's size into a canvas of
+// its own, blown up by whole pixels into a screen canvas of the page's size
+// shown in the page's box: `shapes` as the page's run noted them.
+const synthetic = ([wakes, shapes, seconds]) => new Promise((resolve) => {
   const screen = document.querySelector('canvas');
   const context = screen.getContext('2d', { alpha: false });
   const picture = document.createElement('canvas');
-  picture.width = 320;
-  picture.height = 200;
   const pictureContext = picture.getContext('2d');
-  const pixels = new ImageData(320, 200);
+  const pictures = shapes.reduce((sum, shape) => sum + shape.count, 0);
+  let pixels = null;
+  let shape = -1;
+  let left = 0;
   let woken = 0;
   let put = 0;
   const started = performance.now();
   const frame = () => {
     ++woken;
     if (put < pictures && put < (woken * pictures) / wakes) {
+      if (left === 0) {
+        const next = shapes[++shape];
+        left = next.count;
+        [picture.width, picture.height] = next.picture;
+        [screen.width, screen.height] = next.screen;
+        [screen.style.left, screen.style.top, screen.style.width, screen.style.height] = next.box;
+        pixels = new ImageData(...next.picture);
+      }
+      --left;
       pixels.data.fill(put++ % 2 ? 0x40 : 0xC0);
       pictureContext.putImageData(pixels, 0, 0);
       context.imageSmoothingEnabled = false;
-      context.drawImage(picture, 0, 0, 960, 600);
+      context.drawImage(picture, 0, 0, screen.width, screen.height);
     }
     if (performance.now() - started < seconds * 1000) requestAnimationFrame(frame);
     else resolve();
@@ -191,25 +221,40 @@ const synthetic = ([wakes, pictures, seconds]) => new Promise((resolve) => {
 });
 
 // The synthetic page, and from `from` to `to` seconds a piece of sound of
-// 11025 Hz bytes every so often, `pieces` of them, through a running
-// context.
-const syntheticWithSound = async ([wakes, pictures, seconds, pieces, from, to]) => {
+// 11025 Hz bytes every so often, `pieces` of them, through a context that
+// runs only while it has sound, as the page's: made resting, resumed with
+// the first piece, suspended when the last one has played.
+const syntheticWithSound = async ([wakes, shapes, seconds, pieces, from, to]) => {
   const audio = new AudioContext();
-  await audio.resume();
+  await audio.suspend();
   let played = 0;
-  const timer = setInterval(() => {
+  let timer = null;
+  const play = () => {
+    if (audio.state === 'suspended') audio.resume();
     const buffer = audio.createBuffer(1, 512, 11025);
     buffer.getChannelData(0).fill(0.1);
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
     source.start();
-    if (++played >= pieces) clearInterval(timer);
-  }, (1000 * (to - from)) / Math.max(1, pieces));
-  await window.synthetic([wakes, pictures, seconds]);
+    if (++played >= pieces) {
+      clearInterval(timer);
+      source.onended = () => audio.suspend();
+    }
+  };
+  const start = setTimeout(() => {
+    play();
+    if (played < pieces) timer = setInterval(play, (1000 * (to - from)) / Math.max(1, pieces - 1));
+  }, 1000 * from);
+  await window.synthetic([wakes, shapes, seconds]);
+  clearTimeout(start);
   clearInterval(timer);
   await audio.close();
 };
+
+// The synthetic page's screen canvas, placed as the page places its own.
+const kScreenPage = '<body style="margin:0;background:#000">' +
+  '<canvas style="position:absolute;display:block"></canvas></body>';
 
 const server = await serveSite();
 const browser = await launchBrowser();
@@ -226,12 +271,12 @@ for (let run = 0; run < kRuns; ++run) {
     '<canvas width="320" height="200" style="width:960px;height:720px"></canvas>', bareCanvas,
     [measured.pictures, measured.seconds]));
   results.synthetic.push(await floor(browser, cdp,
-    '<canvas width="960" height="600" style="position:absolute;left:0;top:60px"></canvas>', synthetic,
-    [measured.wakes, measured.pictures, measured.seconds]));
+    kScreenPage, synthetic,
+    [measured.wakes, measured.shapes, measured.seconds]));
   results.sounding.push(await floor(browser, cdp,
-    '<canvas width="960" height="600" style="position:absolute;left:0;top:60px"></canvas>',
+    kScreenPage,
     syntheticWithSound,
-    [measured.wakes, measured.pictures, measured.seconds, measured.pieces, measured.soundFrom, measured.soundTo],
+    [measured.wakes, measured.shapes, measured.seconds, measured.pieces, measured.soundFrom, measured.soundTo],
     { synthetic }));
 }
 await browser.close();
@@ -246,16 +291,29 @@ const sizes = siteSizes(new Set(['index.html', ...named, ...results.page.flatMap
 printSizes('loaded for a run (the page, the files it names, what it fetched up to the run\'s end)', sizes.run);
 printSizes('fetched only on demand (the panel, a trace opened, a file dropped, a conversion)', sizes.demand);
 
-const row = (label, list) => console.log(`${label.padEnd(44)} tab ${m(list, 'tab').toFixed(1).padStart(5)} %, ` +
-  `GPU process ${m(list, 'gpu').toFixed(1).padStart(5)} %, whole browser ${m(list, 'all').toFixed(1).padStart(5)} %`);
+// The median, and the smallest and largest of the runs.
+const spread = (list, key) => {
+  const values = list.map((entry) => entry[key]);
+  return `${m(list, key).toFixed(1).padStart(5)} % (${Math.min(...values).toFixed(1)}-${Math.max(...values).toFixed(1)})`;
+};
+const row = (label, list) => console.log(`${label.padEnd(44)} tab ${spread(list, 'tab')}, ` +
+  `GPU process ${spread(list, 'gpu')}, whole browser ${spread(list, 'all')}`);
 const p = results.page;
 console.log(`\nmedian of ${kRuns} runs; load average ${loads.map((l) => l.toFixed(1)).join(', ')} (of ${
   (await import('node:os')).cpus().length} cores); shares of one core`);
 row(`the page, paced run (${m(p, 'seconds').toFixed(1)} s)`, p);
 row(`synthetic: ${m(p, 'wakes')} wake-ups, ${m(p, 'pictures')} pictures`, results.synthetic);
-row(`synthetic with ${m(p, 'pieces')} pieces of sound`, results.sounding);
+row(`synthetic with ${m(p, 'pieces')} pieces of sound (${m(p, 'soundFrom').toFixed(1)}-${
+  m(p, 'soundTo').toFixed(1)} s)`, results.sounding);
 row(`a bare canvas changed ${m(p, 'pictures')} times`, results.bare);
 row('an idle tab', results.idle);
+const canvases = {};
+for (const shape of p[0].shapes) {
+  const key = `${shape.picture.join('x')} into ${shape.screen.join('x')} shown at ${shape.box.slice(2).join(' x ')}`;
+  canvases[key] = (canvases[key] || 0) + shape.count;
+}
+console.log(`the page's canvases (first run), as the synthetic page uses them: ${
+  Object.entries(canvases).map(([key, count]) => `${count} pictures ${key}`).join('; ')}`);
 console.log(`long tasks: ${m(p, 'longTasks')}, the longest ${m(p, 'longest').toFixed(0)} ms`);
 
 // Each figure beside its goal.

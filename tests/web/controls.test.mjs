@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  assertTracePrefix, frameAt, installStageReader, nativeRun, siteInBrowser, waitForEnd,
+  assertTracePrefix, frameAt, installStageReader, kWholePixelViewport, nativeRun, siteInBrowser, waitForEnd,
 } from './support.mjs';
 
 const openStage = siteInBrowser();
@@ -69,6 +69,58 @@ test('pause, step and seek show the uninterrupted run at each time', async () =>
   await page.waitForFunction(() => window.morvo.state().time > 2.3, null, { timeout: 10000 });
   await page.evaluate(() => window.morvo.pause());
   assertAsNative(native, await look(page), 'resumed');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// The stage draws only the rows of a picture that changed: a stage that
+// changed size, and so has new canvases, shows the whole picture again,
+// here while the picture is held and nothing else would draw it.
+test('a stage that changed size shows the whole picture, then the changes after it', async () => {
+  const native = nativeRun(['--start-time', '10:00:00', '--keys', '60:Enter']);
+  assert.equal(native.status, 0);
+  const page = await openStage('?trace&start-time=10:00:00');
+  await installStageReader(page);
+  await page.click('#stage');
+  await page.waitForFunction(() => window.morvo.state().time > 1, null, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.morvo.seek(16.5)), true);
+  for (const [viewport, shown] of [[{ width: 960, height: 720 }, 917], [kWholePixelViewport, 1600]]) {
+    await page.setViewportSize(viewport);
+    await page.waitForFunction((width) => document.getElementById('screen').getBoundingClientRect().width === width,
+      shown, { timeout: 10000 });
+  }
+  await page.evaluate(() => window.morvo.pause());
+  const held = await look(page);
+  assert.equal(held.state.stage, 'picture');
+  assertAsNative(native, held, 'drawn again');
+  assert.equal(await page.evaluate(() => window.morvo.seek(21.3)), true);
+  await page.evaluate(() => window.morvo.step());
+  assertAsNative(native, await look(page), 'stepped in the melt');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a stage that changed size shows the whole picture, paused, stepped and running', async () => {
+  const native = nativeRun(['--start-time', '10:00:00', '--keys', '60:Enter']);
+  assert.equal(native.status, 0);
+  const page = await openStage('?trace&start-time=10:00:00');
+  await installStageReader(page);
+  await page.click('#stage');
+  await page.waitForFunction(() => window.morvo.state().time > 1, null, { timeout: 30000 });
+  await page.evaluate(() => window.morvo.pause());
+  assert.equal(await page.evaluate(() => window.morvo.seek(21.3)), true);
+  for (const viewport of [{ width: 960, height: 720 }, kWholePixelViewport]) {
+    await page.setViewportSize(viewport);
+    await page.waitForFunction((width) => document.getElementById('screen').getBoundingClientRect().width === width,
+      viewport.width === 960 ? 917 : 1600, { timeout: 10000 });
+  }
+  assertAsNative(native, await look(page), 'drawn again');
+  await page.evaluate(() => window.morvo.step());
+  assertAsNative(native, await look(page), 'stepped after');
+  await page.evaluate(() => window.morvo.resume());
+  await page.waitForFunction(() => window.morvo.state().time > 22, null, { timeout: 10000 });
+  await page.evaluate(() => window.morvo.pause());
+  assertAsNative(native, await look(page), 'running after');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

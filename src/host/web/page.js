@@ -73,7 +73,6 @@
   let queryReplay = '';
   let droppedReplay = '';
   let needsDrawing = false;
-  let drawnThisTurn = false;
   let traceLine = '';
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
@@ -127,7 +126,9 @@
   // scheduled for the moment the run goes on.
   let audio = null;
   let volume = null;
-  const sources = new Set();
+  // The pieces scheduled and not yet over, each with the time it ends.
+  const sources = new Map();
+  let lastSource = null;
   let soundEnd = 0;
   let stretchStart = 0;
   let stretchFrames = 0;
@@ -199,21 +200,27 @@
     },
     // The screen canvas holds the picture blown up by whole pixels; the
     // browser filters it linearly into the box, where it is not already
-    // the box's size. The stage around it is black.
-    draw(rgba, width, height, prescaleWidth, prescaleHeight, x, y, boxWidth, boxHeight) {
+    // the box's size. The stage around it is black. Only the rows that
+    // changed are put and blown up, unless a canvas is new and so blank.
+    draw(rgba, width, height, firstRow, rows, prescaleWidth, prescaleHeight, x, y, boxWidth, boxHeight) {
+      let from = firstRow;
+      let count = rows;
       if (picture.width !== width || picture.height !== height) {
         picture.width = width;
         picture.height = height;
+        [from, count] = [0, height];
       }
-      pictureContext.putImageData(
-        new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
       if (screen.width !== prescaleWidth || screen.height !== prescaleHeight) {
         screen.width = prescaleWidth;
         screen.height = prescaleHeight;
+        [from, count] = [0, height];
       }
+      pictureContext.putImageData(
+        new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height),
+        0, 0, 0, from, width, count);
+      const scale = prescaleHeight / height;
       context.imageSmoothingEnabled = false;
-      context.drawImage(picture, 0, 0, prescaleWidth, prescaleHeight);
-      drawnThisTurn = true;
+      context.drawImage(picture, 0, from, width, count, 0, from * scale, prescaleWidth, count * scale);
       placeScreen(x, y, boxWidth, boxHeight);
       if (morvo.timing.firstFrame === null) morvo.timing.firstFrame = performance.now();
     },
@@ -238,23 +245,31 @@
       source.buffer = buffer;
       source.connect(volume);
       source.start(when);
-      sources.add(source);
-      source.onended = () => {
-        sources.delete(source);
-        settleAudio();
-      };
       stretchFrames += frames;
       soundEnd = stretchStart + stretchFrames / rate;
+      for (const [played, end] of sources) {
+        if (end <= audio.currentTime) sources.delete(played);
+      }
+      sources.set(source, soundEnd);
+      // Only the last piece's end can leave the context with nothing to
+      // play: one wake-up when the sound runs dry, none for each piece.
+      if (lastSource) lastSource.onended = null;
+      lastSource = source;
+      source.onended = () => {
+        lastSource = null;
+        settleAudio();
+      };
       settleAudio();
       if (morvo.audioTap) morvo.audioTap({ bytes, rate, channels, when, stretchStart });
     },
     forgetSound() {
       if (!audio) return;
-      for (const source of sources) {
+      for (const source of sources.keys()) {
         source.onended = null;
         source.stop();
       }
       sources.clear();
+      lastSource = null;
       soundEnd = audio.currentTime;
       stretchRate = 0;
       settleAudio();
@@ -458,8 +473,8 @@
     origin = { wall: performance.now(), emulated: emulatedTime() };
   }
 
-  // The stages reached so far, each from the emulated time it was first
-  // seen at; the time line shows them.
+  // The stages reached so far, each from the emulated time the time line
+  // first saw it at (it looks as often as it moves).
   function noteStage() {
     const now = emulatedTime();
     const name = call('morvo_page_stage', 'string');
@@ -469,44 +484,43 @@
     furthest_s = Math.max(furthest_s, now);
   }
 
-  // The time line changes the page only where it shows something new: the
-  // stages when one is reached, the play head when it moves a pixel, the
-  // time when its tenth of a second does. A frame that changes nothing
-  // there costs the browser nothing. A turn of a running run shows it only
-  // with a new picture, which changes the page anyway, or after
-  // kTimeLineEvery_ms.
-  let shownStages = '';
+  // The time line changes the page only where it shows something new: a
+  // stage when it is reached or grows by a whole per cent, the play head
+  // when it moves a pixel, the time when its tenth of a second does. Each
+  // change costs the browser a style and paint of the controls in its next
+  // frame, on top of any picture's (the time's text a layout too, and the
+  // check of the mouse's hover that follows every layout), so a turn of a
+  // running run shows it only every kTimeLineEvery_ms. The scrubber's
+  // width is the one its observer last saw: reading it from the page
+  // would lay it out.
   let shownHead = -1;
   let shownText = '';
   let shownAt = -Infinity;
+  let scrubberWidth = 0;
   function showTimeLine(always = true) {
     const shownNow = performance.now();
-    if (!always && !drawnThisTurn && shownNow - shownAt < kTimeLineEvery_ms) return;
+    if (!always && shownNow - shownAt < kTimeLineEvery_ms) return;
     shownAt = shownNow;
+    noteStage();
     const now = emulatedTime();
     const ended = morvo.phase === 'ended';
     const length = ended && now >= furthest_s ? Math.max(now, 1) : Math.max(kUsualLength_s, furthest_s);
-    const parts = stageMarks.map((mark, i) => {
+    stageMarks.forEach((mark, i) => {
       const to = i + 1 < stageMarks.length ? stageMarks[i + 1].from : furthest_s;
-      return {
-        stage: mark.stage,
-        left: (100 * mark.from / length).toFixed(0),
-        width: (100 * Math.max(0, to - mark.from) / length).toFixed(0),
-      };
+      const span = stagesBar.children[i] || stagesBar.appendChild(document.createElement('span'));
+      if (span.title !== mark.stage) {
+        span.className = `stage-${mark.stage}`;
+        span.title = mark.stage;
+      }
+      // Each span is the bar's width, moved and narrowed: a new place is
+      // drawn again without laying the page out.
+      const left = (100 * mark.from / length).toFixed(0);
+      const width = (Math.max(0, to - mark.from) / length).toFixed(2);
+      const transform = `translateX(${left}%) scaleX(${width})`;
+      if (span.style.transform !== transform) span.style.transform = transform;
     });
-    const stages = JSON.stringify(parts);
-    if (stages !== shownStages) {
-      shownStages = stages;
-      stagesBar.replaceChildren(...parts.map((part) => {
-        const span = document.createElement('span');
-        span.className = `stage-${part.stage}`;
-        span.title = part.stage;
-        span.style.left = `${part.left}%`;
-        span.style.width = `${part.width}%`;
-        return span;
-      }));
-    }
-    const head = Math.round(Math.min(1, now / length) * scrubber.clientWidth);
+    while (stagesBar.children.length > stageMarks.length) stagesBar.lastChild.remove();
+    const head = Math.round(Math.min(1, now / length) * scrubberWidth);
     if (head !== shownHead) {
       shownHead = head;
       playhead.style.transform = `translateX(${head}px)`;
@@ -526,9 +540,7 @@
   // `always`: the time line is shown now, not only when due.
   function afterRun(always = true) {
     if (watched) watched.feed();
-    drawnThisTurn = false;
     module._morvo_page_show();
-    noteStage();
     if (module._morvo_page_ended()) {
       finish();
       return;
@@ -1019,6 +1031,10 @@
     if (morvo.phase === 'running' && !paused) scheduleTurn();
   });
   new ResizeObserver(measureStage).observe(stage);
+  new ResizeObserver((entries) => {
+    scrubberWidth = entries[0].contentRect.width;
+    shownAt = -Infinity;
+  }).observe(scrubber);
   showControls();
   load();
 })();

@@ -8,11 +8,11 @@
 EM_JS(int, page_stage_width, (), { return Module.page.stageWidth(); });
 EM_JS(int, page_stage_height, (), { return Module.page.stageHeight(); });
 EM_JS(int, page_stage_needs_drawing, (), { return Module.page.takeNeedsDrawing() ? 1 : 0; });
-EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height, int prescale_width,
-                        int prescale_height, int box_x, int box_y, int box_width,
-                        int box_height), {
-  Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
-                   prescale_width, prescale_height, box_x, box_y, box_width, box_height);
+EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height, int first_row, int rows,
+                        int prescale_width, int prescale_height, int box_x, int box_y,
+                        int box_width, int box_height), {
+  Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, first_row,
+                   rows, prescale_width, prescale_height, box_x, box_y, box_width, box_height);
 });
 EM_JS(double, page_sound_ahead_seconds, (), { return Module.page.soundAheadSeconds(); });
 EM_JS(void, page_play_sound, (const uint8_t* bytes, int count, int rate_hz, int channels), {
@@ -53,8 +53,8 @@ bool stageNeedsDrawing() {
 }
 
 void draw(const StageDrawing& d) {
-  page_draw(d.rgba, d.width, d.height, d.prescale_width, d.prescale_height, d.box_x, d.box_y,
-            d.box_width, d.box_height);
+  page_draw(d.rgba, d.width, d.height, d.first_row, d.rows, d.prescale_width, d.prescale_height,
+            d.box_x, d.box_y, d.box_width, d.box_height);
 }
 
 double soundAheadSeconds() {

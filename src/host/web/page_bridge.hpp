@@ -20,11 +20,15 @@ bool stageNeedsDrawing();
 
 // Shows `rgba` (width x height pixels of 4 bytes) on the stage: blown up by
 // whole pixels to prescale_width x prescale_height, then filtered linearly
-// into the box at (box_x, box_y), black around it.
+// into the box at (box_x, box_y), black around it. Only the rows from
+// `first_row` on, `rows` of them, differ from the picture drawn before;
+// the script draws them all when its canvases are new.
 struct StageDrawing {
   const uint8_t* rgba = nullptr;
   int width = 0;
   int height = 0;
+  int first_row = 0;
+  int rows = 0;
   int prescale_width = 0;
   int prescale_height = 0;
   int box_x = 0;

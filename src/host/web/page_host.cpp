@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cstring>
 #include <utility>
 
 #include "host/cli/exit_status.hpp"
@@ -59,11 +60,17 @@ void PageHost::afterRun() {
 void PageHost::show() {
   const machine::Vga& vga = session_.vga();
   const bool changed = shown_generation_ != vga.generation();
-  if (!page::stageNeedsDrawing() && !changed) return;
+  const bool needs_drawing = page::stageNeedsDrawing();
+  if (!needs_drawing && !changed) return;
+  RowSpan rows{0, height_};
   if (changed) {
-    vga.renderRgba(rgba_, width_, height_);
+    rows = renderChangedRows(vga);
     shown_generation_ = vga.generation();
+    // A new generation that shows the same pixels changes nothing on the
+    // stage.
+    if (rows.count == 0 && !needs_drawing) return;
   }
+  if (needs_drawing) rows = {0, height_};
   const ViewSize size{width_, height_};
   if (size.width <= 0 || size.height <= 0) return;
   const page::StageSize stage = page::stageSize();
@@ -72,12 +79,36 @@ void PageHost::show() {
   page::draw({.rgba = rgba_.data(),
               .width = size.width,
               .height = size.height,
+              .first_row = rows.first,
+              .rows = rows.count,
               .prescale_width = prescale.width,
               .prescale_height = prescale.height,
               .box_x = box.x,
               .box_y = box.y,
               .box_width = box.width,
               .box_height = box.height});
+}
+
+PageHost::RowSpan PageHost::renderChangedRows(const machine::Vga& vga) {
+  int width = 0;
+  int height = 0;
+  vga.renderRgba(next_rgba_, width, height);
+  const bool same_size = width == width_ && height == height_ && next_rgba_.size() == rgba_.size();
+  rgba_.swap(next_rgba_);
+  width_ = width;
+  height_ = height;
+  if (!same_size) return {0, height};
+  const auto row_bytes = static_cast<std::size_t>(width) * 4;
+  const auto differs = [&](int row) {
+    const std::size_t at = static_cast<std::size_t>(row) * row_bytes;
+    return std::memcmp(rgba_.data() + at, next_rgba_.data() + at, row_bytes) != 0;
+  };
+  int first = 0;
+  while (first < height && !differs(first)) ++first;
+  if (first == height) return {0, 0};
+  int last = height - 1;
+  while (last > first && !differs(last)) --last;
+  return {first, last - first + 1};
 }
 
 int PageHost::finish() {

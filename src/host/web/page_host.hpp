@@ -7,6 +7,7 @@
 
 #include "host/session/session.hpp"
 #include "host/web/page_sound.hpp"
+#include "machine/vga.hpp"
 
 namespace morvo::host {
 
@@ -43,12 +44,22 @@ class PageHost {
   machine::Nanoseconds wallNs() const;
   // After the session ran: its sound to the browser.
   void afterRun();
+  struct RowSpan {
+    int first = 0;
+    int count = 0;
+  };
+  // Renders the VGA's picture and gives the rows that differ from the one
+  // rendered before: all of them when its size changed, none when no pixel
+  // did.
+  RowSpan renderChangedRows(const machine::Vga& vga);
 
   Session session_;
   bool paced_ = true;
   double started_ms_ = 0;
   std::optional<uint64_t> shown_generation_;
   std::vector<uint8_t> rgba_;
+  // The picture rendered before, kept to find the rows that changed.
+  std::vector<uint8_t> next_rgba_;
   int width_ = 0;
   int height_ = 0;
   PageSound sound_;
