@@ -60,19 +60,20 @@ void SharpScaler::prepare(ViewSize from, ViewSize to) {
   columns_ = tapsFor(from.width, to.width, prescaled.width);
   column_runs_ = runsOf(columns_);
   rows_ = tapsFor(from.height, to.height, prescaled.height);
-  source_row_.resize(static_cast<std::size_t>(from.width));
+  from_row_bytes_ = static_cast<std::size_t>(from.width) * 3;
   for (CachedRow& cached : cache_) cached.pixels.resize(static_cast<std::size_t>(to.width));
   from_ = from;
   to_ = to;
 }
 
 std::pair<int, int> SharpScaler::reach(const std::vector<Tap>& taps, int from, int count) {
-  // The taps go left to right, so those that reach the span are a run.
-  const auto reaches = [&](const Tap& tap) {
-    return tap.first < from + count && tap.first + (tap.weight == 0 ? 0 : 1) >= from;
-  };
-  const auto first = std::find_if(taps.begin(), taps.end(), reaches);
-  const auto last = std::find_if_not(first, taps.end(), reaches);
+  // The taps go left to right, each at or after the one before, so those
+  // that reach the span are a run, found by halving.
+  const auto first = std::partition_point(taps.begin(), taps.end(), [from](const Tap& tap) {
+    return tap.first + (tap.weight == 0 ? 0 : 1) < from;
+  });
+  const auto last = std::partition_point(
+      first, taps.end(), [end = from + count](const Tap& tap) { return tap.first < end; });
   return {static_cast<int>(first - taps.begin()), static_cast<int>(last - taps.begin())};
 }
 
@@ -88,18 +89,13 @@ const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row,
   least_recent_ = 1 - slot;
   CachedRow& cached = cache_[slot];
   cached.row = row;
-  const auto source_first = static_cast<std::size_t>(columns_[static_cast<std::size_t>(x0)].first);
-  const auto source_end =
-      std::min(static_cast<std::size_t>(columns_[static_cast<std::size_t>(x1 - 1)].first) + 2,
-               source_row_.size());
-  const uint8_t* source =
-      rgb.data() + (static_cast<std::size_t>(row) * source_row_.size() + source_first) * 3;
-  for (std::size_t i = source_first; i < source_end; ++i) {
-    source_row_[i] = layout.opaque_bits | (static_cast<uint32_t>(source[0]) << layout.red_shift) |
-                     (static_cast<uint32_t>(source[1]) << layout.green_shift) |
-                     (static_cast<uint32_t>(source[2]) << layout.blue_shift);
-    source += 3;
-  }
+  const uint8_t* source = rgb.data() + static_cast<std::size_t>(row) * from_row_bytes_;
+  const auto pixel = [&](int x) {
+    const uint8_t* at = source + static_cast<std::size_t>(x) * 3;
+    return layout.opaque_bits | (static_cast<uint32_t>(at[0]) << layout.red_shift) |
+           (static_cast<uint32_t>(at[1]) << layout.green_shift) |
+           (static_cast<uint32_t>(at[2]) << layout.blue_shift);
+  };
   // Where a source pixel is repeated, its copies are written as one run.
   auto run = std::upper_bound(column_runs_.begin(), column_runs_.end(), x0,
                               [](int x, const Run& r) { return x < r.x; });
@@ -108,16 +104,40 @@ const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row,
   for (; run != column_runs_.end() && run->x < x1; ++run) {
     const int start = std::max(run->x, x0);
     const int end = std::min(run->x + run->count, x1);
-    const uint32_t* a = source_row_.data() + run->tap.first;
+    const uint32_t a = pixel(run->tap.first);
     if (run->tap.weight == 0) {
-      std::fill(pixels + start, pixels + end, a[0]);
+      std::fill(pixels + start, pixels + end, a);
     } else {
+      const uint32_t b = pixel(run->tap.first + 1);
       for (int x = start; x < end; ++x) {
-        pixels[x] = blend(a[0], a[1], static_cast<uint32_t>(run->tap.weight));
+        pixels[x] = blend(a, b, static_cast<uint32_t>(run->tap.weight));
       }
     }
   }
   return pixels;
+}
+
+void SharpScaler::blendRows(const uint32_t* a, const uint32_t* b, uint32_t weight, int x0, int x1,
+                            uint8_t* line) const {
+  // Across a run of one source pixel repeated, both rows repeat too: their
+  // blend is made once and copied.
+  auto run = std::upper_bound(column_runs_.begin(), column_runs_.end(), x0,
+                              [](int x, const Run& r) { return x < r.x; });
+  if (run != column_runs_.begin()) --run;
+  for (; run != column_runs_.end() && run->x < x1; ++run) {
+    const int start = std::max(run->x, x0);
+    const int end = std::min(run->x + run->count, x1);
+    uint8_t* out = line + static_cast<std::size_t>(start - x0) * 4;
+    if (run->tap.weight == 0) {
+      const uint32_t pixel = blend(a[start - x0], b[start - x0], weight);
+      for (int x = start; x < end; ++x, out += 4) std::memcpy(out, &pixel, 4);
+      continue;
+    }
+    for (int x = start; x < end; ++x, out += 4) {
+      const uint32_t pixel = blend(a[x - x0], b[x - x0], weight);
+      std::memcpy(out, &pixel, 4);
+    }
+  }
 }
 
 void SharpScaler::scale(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, uint8_t* out,
@@ -157,11 +177,7 @@ ViewRect SharpScaler::rescale(const std::vector<uint8_t>& rgb, ViewSize from, Vi
       continue;
     }
     const uint32_t* b = acrossRow(rgb, tap.first + 1, layout, x0, x1) + x0;
-    const auto weight = static_cast<uint32_t>(tap.weight);
-    for (std::size_t x = 0; x < static_cast<std::size_t>(x1 - x0); ++x) {
-      const uint32_t pixel = blend(a[x], b[x], weight);
-      std::memcpy(line + x * 4, &pixel, 4);
-    }
+    blendRows(a, b, static_cast<uint32_t>(tap.weight), x0, x1, line);
   }
   return {x0, y0, x1 - x0, y1 - y0};
 }
