@@ -1,6 +1,7 @@
 #include "host/outputs/screen_picture.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/live/changed_area.hpp"
 #include "machine/vga.hpp"
@@ -44,6 +45,8 @@ bool ScreenPicture::update(const machine::Vga& vga) {
     const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
     const uint8_t* before = indices_.data() + at;
     const uint8_t* after = next_indices_.data() + at;
+    // Most rows of a picture that changes in places are the same.
+    if (std::memcmp(before, after, row_bytes) == 0) continue;
     std::size_t x = 0;
     for (; x < whole_words; x += 8) {
       if (const uint8_t bits = differingBytes(before + x, after + x)) {

@@ -19,6 +19,15 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
   return even | odd;
 }
 
+// Each of the source pixels [first, end) written `kRepeat` times from `out` on.
+template <int kRepeat, typename Pixel>
+void repeatEach(const Pixel& pixel, int first, int end, uint32_t* out) {
+  for (int x = first; x < end; ++x) {
+    const uint32_t value = pixel(x);
+    for (int i = 0; i < kRepeat; ++i) *out++ = value;
+  }
+}
+
 }  // namespace
 
 std::vector<SharpScaler::Tap> SharpScaler::tapsFor(int from, int to, int prescaled) {
@@ -59,6 +68,17 @@ void SharpScaler::prepare(ViewSize from, ViewSize to) {
   const ViewSize prescaled = sharpPrescale(from, to);
   columns_ = tapsFor(from.width, to.width, prescaled.width);
   column_runs_ = runsOf(columns_);
+  // Where every source pixel becomes the same whole number of columns, a
+  // row across is each pixel written that many times, with no run to look up.
+  const int repeat = to.width / from.width;
+  whole_repeat_ = to.width % from.width == 0 &&
+                          std::all_of(column_runs_.begin(), column_runs_.end(),
+                                      [repeat](const Run& run) {
+                                        return run.tap.weight == 0 && run.count == repeat &&
+                                               run.x == run.tap.first * repeat;
+                                      })
+                      ? repeat
+                      : 0;
   rows_ = tapsFor(from.height, to.height, prescaled.height);
   from_row_bytes_ = static_cast<std::size_t>(from.width) * 3;
   for (CachedRow& cached : cache_) cached.pixels.resize(static_cast<std::size_t>(to.width));
@@ -96,11 +116,35 @@ const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row,
            (static_cast<uint32_t>(at[1]) << layout.green_shift) |
            (static_cast<uint32_t>(at[2]) << layout.blue_shift);
   };
+  uint32_t* pixels = cached.pixels.data();
+  if (whole_repeat_ > 0) {
+    // Whole pixels from the one that holds x0 to the one that holds x1 - 1;
+    // the cached row has room for them all.
+    const int first = x0 / whole_repeat_;
+    const int end = (x1 - 1) / whole_repeat_ + 1;
+    uint32_t* out = pixels + first * whole_repeat_;
+    switch (whole_repeat_) {
+      case 2:
+        repeatEach<2>(pixel, first, end, out);
+        break;
+      case 3:
+        repeatEach<3>(pixel, first, end, out);
+        break;
+      case 4:
+        repeatEach<4>(pixel, first, end, out);
+        break;
+      default:
+        for (int x = first; x < end; ++x) {
+          out = std::fill_n(out, whole_repeat_, pixel(x));
+        }
+        break;
+    }
+    return pixels;
+  }
   // Where a source pixel is repeated, its copies are written as one run.
   auto run = std::upper_bound(column_runs_.begin(), column_runs_.end(), x0,
                               [](int x, const Run& r) { return x < r.x; });
   if (run != column_runs_.begin()) --run;
-  uint32_t* pixels = cached.pixels.data();
   for (; run != column_runs_.end() && run->x < x1; ++run) {
     const int start = std::max(run->x, x0);
     const int end = std::min(run->x + run->count, x1);

@@ -74,6 +74,8 @@ class SharpScaler {
   ViewSize to_{};
   std::vector<Tap> columns_;
   std::vector<Run> column_runs_;
+  // Columns per source pixel where each is repeated whole; 0 otherwise.
+  int whole_repeat_ = 0;
   std::vector<Tap> rows_;
   std::size_t from_row_bytes_ = 0;
   struct CachedRow {
