@@ -1,7 +1,12 @@
 #include "host/sdl/sharp_scaler.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morvo::host {
 
@@ -17,6 +22,37 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
       (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight + 0x00800080u) &
       0xFF00FF00u;
   return even | odd;
+}
+
+// A row of the target, which the display server reads from there: its whole
+// cache lines are written past the caches, so that they are not fetched
+// first only to be overwritten, nor kept from the reader.
+void storeRow(uint8_t* line, const uint32_t* pixels, std::size_t bytes) {
+  const auto* from = reinterpret_cast<const uint8_t*>(pixels);
+#if defined(__SSE2__)
+  constexpr std::size_t kLine = 64;
+  const std::size_t head = (kLine - reinterpret_cast<std::uintptr_t>(line) % kLine) % kLine;
+  if (bytes >= head + kLine) {
+    std::memcpy(line, from, head);
+    std::size_t at = head;
+    for (; at + kLine <= bytes; at += kLine) {
+      for (std::size_t part = 0; part < kLine; part += 16) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(line + at + part),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + part)));
+      }
+    }
+    std::memcpy(line + at, from + at, bytes - at);
+    return;
+  }
+#endif
+  std::memcpy(line, from, bytes);
+}
+
+// The rows stored past the caches are seen by others after this.
+void finishRows() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 // Each of the source pixels [first, end) written `kRepeat` times from `out` on.
@@ -82,6 +118,7 @@ void SharpScaler::prepare(ViewSize from, ViewSize to) {
   rows_ = tapsFor(from.height, to.height, prescaled.height);
   from_row_bytes_ = static_cast<std::size_t>(from.width) * 3;
   for (CachedRow& cached : cache_) cached.pixels.resize(static_cast<std::size_t>(to.width));
+  blended_.resize(static_cast<std::size_t>(to.width));
   from_ = from;
   to_ = to;
 }
@@ -162,7 +199,7 @@ const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row,
 }
 
 void SharpScaler::blendRows(const uint32_t* a, const uint32_t* b, uint32_t weight, int x0, int x1,
-                            uint8_t* line) const {
+                            uint32_t* out) const {
   // Across a run of one source pixel repeated, both rows repeat too: their
   // blend is made once and copied.
   auto run = std::upper_bound(column_runs_.begin(), column_runs_.end(), x0,
@@ -171,16 +208,11 @@ void SharpScaler::blendRows(const uint32_t* a, const uint32_t* b, uint32_t weigh
   for (; run != column_runs_.end() && run->x < x1; ++run) {
     const int start = std::max(run->x, x0);
     const int end = std::min(run->x + run->count, x1);
-    uint8_t* out = line + static_cast<std::size_t>(start - x0) * 4;
     if (run->tap.weight == 0) {
-      const uint32_t pixel = blend(a[start - x0], b[start - x0], weight);
-      for (int x = start; x < end; ++x, out += 4) std::memcpy(out, &pixel, 4);
+      std::fill(out + start, out + end, blend(a[start], b[start], weight));
       continue;
     }
-    for (int x = start; x < end; ++x, out += 4) {
-      const uint32_t pixel = blend(a[x - x0], b[x - x0], weight);
-      std::memcpy(out, &pixel, 4);
-    }
+    for (int x = start; x < end; ++x) out[x] = blend(a[x], b[x], weight);
   }
 }
 
@@ -204,25 +236,25 @@ ViewRect SharpScaler::rescale(const std::vector<uint8_t>& rgb, ViewSize from, Vi
   if (x0 >= x1 || y0 >= y1) return {};
   for (CachedRow& cached : cache_) cached.row = -1;
   const std::size_t row_bytes = static_cast<std::size_t>(x1 - x0) * 4;
-  out += static_cast<std::size_t>(x0) * 4;
+  const uint32_t* previous = nullptr;
   for (int y = y0; y < y1; ++y) {
-    uint8_t* line = out + static_cast<std::size_t>(y) * pitch_bytes;
+    uint8_t* line =
+        out + static_cast<std::size_t>(y) * pitch_bytes + static_cast<std::size_t>(x0) * 4;
     const Tap& tap = rows_[static_cast<std::size_t>(y)];
-    if (y > y0) {
-      const Tap& above = rows_[static_cast<std::size_t>(y - 1)];
-      if (above.first == tap.first && above.weight == tap.weight) {
-        std::memcpy(line, line - pitch_bytes, row_bytes);
-        continue;
+    const Tap* above = y > y0 ? &rows_[static_cast<std::size_t>(y - 1)] : nullptr;
+    if (!previous || above->first != tap.first || above->weight != tap.weight) {
+      const uint32_t* a = acrossRow(rgb, tap.first, layout, x0, x1);
+      if (tap.weight == 0) {
+        previous = a;
+      } else {
+        blendRows(a, acrossRow(rgb, tap.first + 1, layout, x0, x1),
+                  static_cast<uint32_t>(tap.weight), x0, x1, blended_.data());
+        previous = blended_.data();
       }
     }
-    const uint32_t* a = acrossRow(rgb, tap.first, layout, x0, x1) + x0;
-    if (tap.weight == 0) {
-      std::memcpy(line, a, row_bytes);
-      continue;
-    }
-    const uint32_t* b = acrossRow(rgb, tap.first + 1, layout, x0, x1) + x0;
-    blendRows(a, b, static_cast<uint32_t>(tap.weight), x0, x1, line);
+    storeRow(line, previous + x0, row_bytes);
   }
+  finishRows();
   return {x0, y0, x1 - x0, y1 - y0};
 }
 

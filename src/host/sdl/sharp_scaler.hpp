@@ -66,9 +66,9 @@ class SharpScaler {
   const uint32_t* acrossRow(const std::vector<uint8_t>& rgb, int row, PixelLayout layout, int x0,
                             int x1);
   // Target pixels [x0, x1) of a row blended from two rows across, `a` and
-  // `b` (from x0), into `line` (at x0).
+  // `b`, into `out`.
   void blendRows(const uint32_t* a, const uint32_t* b, uint32_t weight, int x0, int x1,
-                 uint8_t* line) const;
+                 uint32_t* out) const;
 
   ViewSize from_{};
   ViewSize to_{};
@@ -83,6 +83,8 @@ class SharpScaler {
     std::vector<uint32_t> pixels;
   };
   CachedRow cache_[2];
+  // The last row blended from two.
+  std::vector<uint32_t> blended_;
   int least_recent_ = 0;
 };
 
