@@ -260,20 +260,43 @@ TEST(SharpScaler, PlacesComponentsAsTheLayoutSays) {
 
 TEST(SharpScaler, WritesInsideTheTargetRowsOnly) {
   // The target is a letterbox inside a wider surface: the pitch is larger
-  // than a row, and what lies beside the box stays.
-  const ViewSize from{4, 3};
-  const ViewSize to{8, 6};
-  const std::size_t pitch = 12 * 4;
-  std::vector<uint8_t> surface(pitch * 7, 0xEE);
-  SharpScaler scaler;
-  scaler.scale(checkerboard(from), from, to, surface.data() + pitch + 8, pitch, {});
-  for (std::size_t row = 0; row < 7; ++row) {
-    for (std::size_t byte = 0; byte < pitch; ++byte) {
-      const bool inside = row >= 1 && row <= 6 && byte >= 8 && byte < 8 + 8 * 4;
-      if (!inside) {
-        ASSERT_EQ(surface[row * pitch + byte], 0xEE) << row << "," << byte;
+  // than a row, and what lies beside the box stays. Rows long enough to be
+  // written a cache line at a time start and end inside a line.
+  struct Box {
+    ViewSize from;
+    ViewSize to;
+    std::size_t pitch;
+    std::size_t left_bytes;
+  };
+  for (const Box& box :
+       {Box{{4, 3}, {8, 6}, 12 * 4, 8}, Box{{40, 30}, {200, 150}, 1001 * 4, 13 * 4},
+        Box{{40, 30}, {173, 97}, 250 * 4, 4}}) {
+    const auto rows = static_cast<std::size_t>(box.to.height) + 2;
+    std::vector<uint8_t> surface(box.pitch * rows, 0xEE);
+    SharpScaler scaler;
+    scaler.scale(checkerboard(box.from), box.from, box.to,
+                 surface.data() + box.pitch + box.left_bytes, box.pitch, {});
+    const std::size_t right_bytes = box.left_bytes + static_cast<std::size_t>(box.to.width) * 4;
+    for (std::size_t row = 0; row < rows; ++row) {
+      for (std::size_t byte = 0; byte < box.pitch; ++byte) {
+        const bool inside = row >= 1 && row <= static_cast<std::size_t>(box.to.height) &&
+                            byte >= box.left_bytes && byte < right_bytes;
+        if (!inside) {
+          ASSERT_EQ(surface[row * box.pitch + byte], 0xEE) << row << "," << byte;
+        }
       }
     }
+    // And inside, the scaled picture.
+    std::vector<uint8_t> packed;
+    for (std::size_t row = 1; row <= static_cast<std::size_t>(box.to.height); ++row) {
+      packed.insert(packed.end(),
+                    surface.begin() + static_cast<long>(row * box.pitch + box.left_bytes),
+                    surface.begin() + static_cast<long>(row * box.pitch + right_bytes));
+    }
+    std::vector<uint32_t> pixels(packed.size() / 4);
+    std::memcpy(pixels.data(), packed.data(), packed.size());
+    EXPECT_TRUE(pixels == exactlyScaled(checkerboard(box.from), box.from, box.to, {}))
+        << box.to.width << "x" << box.to.height;
   }
 }
 
