@@ -8,76 +8,105 @@ namespace morvo::host {
 
 namespace {
 
-constexpr std::size_t kWord = sizeof(uint64_t);
+constexpr int kWordBits = 64;
 
 uint64_t wordAt(const uint8_t* bytes) {
   uint64_t word;
-  std::memcpy(&word, bytes, kWord);
+  std::memcpy(&word, bytes, sizeof word);
   return word;
-}
-
-// The number of the first byte in memory order where two words that differ
-// by `x` differ, and of the last one.
-std::size_t firstDifferingByte(uint64_t x) {
-  return static_cast<std::size_t>(std::endian::native == std::endian::little
-                                      ? std::countr_zero(x)
-                                      : std::countl_zero(x)) /
-         8;
-}
-std::size_t lastDifferingByte(uint64_t x) {
-  return kWord - 1 -
-         static_cast<std::size_t>(std::endian::native == std::endian::little
-                                      ? std::countl_zero(x)
-                                      : std::countr_zero(x)) /
-             8;
 }
 
 }  // namespace
 
-std::optional<std::pair<std::size_t, std::size_t>> differingBytes(const uint8_t* a,
-                                                                  const uint8_t* b,
-                                                                  std::size_t count) {
-  std::size_t first = 0;
-  for (; first + kWord <= count; first += kWord) {
-    if (const uint64_t x = wordAt(a + first) ^ wordAt(b + first)) {
-      first += firstDifferingByte(x);
-      break;
-    }
-  }
-  if (first + kWord > count) {
-    while (first < count && a[first] == b[first]) ++first;
-    if (first == count) return std::nullopt;
-  }
-  // From the end the same way; the first difference bounds the search.
-  std::size_t end = count;
-  for (; end >= first + kWord; end -= kWord) {
-    if (const uint64_t x = wordAt(a + end - kWord) ^ wordAt(b + end - kWord)) {
-      end -= kWord - 1 - lastDifferingByte(x);
-      return std::pair{first, end};
-    }
-  }
-  while (a[end - 1] == b[end - 1]) --end;
-  return std::pair{first, end};
+uint8_t differingBytes(const uint8_t* a, const uint8_t* b) {
+  // Most words of a picture that changes in places are the same: those cost
+  // one comparison, the rest a byte at a time.
+  if (wordAt(a) == wordAt(b)) return 0;
+  unsigned bits = 0;
+  for (unsigned i = 0; i < 8; ++i) bits |= (a[i] != b[i] ? 1u : 0u) << i;
+  return static_cast<uint8_t>(bits);
 }
 
-std::vector<ViewRect> bandsOfSpans(const std::vector<std::pair<int, int>>& spans, int band_rows) {
-  std::vector<ViewRect> areas;
-  const auto height = static_cast<int>(spans.size());
-  const int band = std::max(band_rows, 1);
-  for (int band_top = 0; band_top < height; band_top += band) {
-    int left = 0;
-    int right = 0;
-    int top = -1;
-    int bottom = 0;
-    for (int y = band_top; y < std::min(band_top + band, height); ++y) {
-      const auto [first, end] = spans[static_cast<std::size_t>(y)];
-      if (first >= end) continue;
-      left = top < 0 ? first : std::min(left, first);
-      right = top < 0 ? end : std::max(right, end);
-      if (top < 0) top = y;
-      bottom = y + 1;
+void ChangedPixels::reset(ViewSize size) {
+  width_ = std::max(size.width, 0);
+  height_ = std::max(size.height, 0);
+  words_per_row_ = static_cast<std::size_t>((width_ + kWordBits - 1) / kWordBits);
+  bits_.assign(words_per_row_ * static_cast<std::size_t>(height_), 0);
+}
+
+void ChangedPixels::clear() {
+  std::fill(bits_.begin(), bits_.end(), 0);
+}
+
+void ChangedPixels::markAll() {
+  for (int y = 0; y < height_; ++y) {
+    uint64_t* bits = bits_.data() + static_cast<std::size_t>(y) * words_per_row_;
+    for (int x = 0; x < width_; x += kWordBits) {
+      const int count = std::min(kWordBits, width_ - x);
+      bits[x / kWordBits] = count == kWordBits ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
     }
-    if (top >= 0) areas.push_back({left, top, right - left, bottom - top});
+  }
+}
+
+void ChangedPixels::mark(int x, int y) {
+  bits_[static_cast<std::size_t>(y) * words_per_row_ + static_cast<std::size_t>(x / kWordBits)] |=
+      uint64_t{1} << (x % kWordBits);
+}
+
+void ChangedPixels::markEight(int x, int y, uint8_t bits) {
+  bits_[static_cast<std::size_t>(y) * words_per_row_ + static_cast<std::size_t>(x / kWordBits)] |=
+      static_cast<uint64_t>(bits) << (x % kWordBits);
+}
+
+int ChangedPixels::nextColumn(const uint64_t* bits, int x, bool set) const {
+  while (x < width_) {
+    const uint64_t word = set ? bits[x / kWordBits] : ~bits[x / kWordBits];
+    const uint64_t ahead = word >> (x % kWordBits);
+    if (ahead != 0) return std::min(width_, x + std::countr_zero(ahead));
+    x = (x / kWordBits + 1) * kWordBits;
+  }
+  return width_;
+}
+
+bool ChangedPixels::changedIn(int y, int x0, int x1) const {
+  const uint64_t* bits = row(y);
+  for (int x = x0; x < x1;) {
+    const int offset = x % kWordBits;
+    const int count = std::min(kWordBits - offset, x1 - x);
+    const uint64_t mask =
+        count == kWordBits ? ~uint64_t{0} : ((uint64_t{1} << count) - 1) << offset;
+    if (bits[x / kWordBits] & mask) return true;
+    x += count;
+  }
+  return false;
+}
+
+std::vector<ViewRect> ChangedPixels::areas(int band_rows) const {
+  std::vector<ViewRect> areas;
+  const int band = std::max(band_rows, 1);
+  std::vector<uint64_t> columns(words_per_row_);
+  for (int band_top = 0; band_top < height_; band_top += band) {
+    const int band_end = std::min(band_top + band, height_);
+    std::fill(columns.begin(), columns.end(), 0);
+    for (int y = band_top; y < band_end; ++y) {
+      const uint64_t* bits = row(y);
+      for (std::size_t i = 0; i < words_per_row_; ++i) columns[i] |= bits[i];
+    }
+    int x = nextColumn(columns.data(), 0, true);
+    while (x < width_) {
+      const int first = x;
+      int end = nextColumn(columns.data(), x, false);
+      for (int next = nextColumn(columns.data(), end, true); next < width_ && next - end < kJoinGap;
+           next = nextColumn(columns.data(), end, true)) {
+        end = nextColumn(columns.data(), next, false);
+      }
+      int top = band_top;
+      while (!changedIn(top, first, end)) ++top;
+      int bottom = band_end;
+      while (!changedIn(bottom - 1, first, end)) --bottom;
+      areas.push_back({first, top, end - first, bottom - top});
+      x = nextColumn(columns.data(), end, true);
+    }
   }
   return areas;
 }
@@ -87,18 +116,18 @@ std::vector<ViewRect> changedAreas(const std::vector<uint8_t>& before,
                                    int band_rows) {
   const auto width = static_cast<std::size_t>(std::max(size.width, 0));
   const auto height = static_cast<std::size_t>(std::max(size.height, 0));
-  const std::size_t row_bytes = width * 3;
-  if (before.size() < row_bytes * height || after.size() < row_bytes * height) return {};
-  std::vector<std::pair<int, int>> spans(height);
+  if (before.size() < width * height * 3 || after.size() < width * height * 3) return {};
+  ChangedPixels changed;
+  changed.reset(size);
   for (std::size_t y = 0; y < height; ++y) {
-    const auto bytes =
-        differingBytes(before.data() + y * row_bytes, after.data() + y * row_bytes, row_bytes);
-    if (bytes) {
-      spans[y] = {static_cast<int>(bytes->first / 3),
-                  static_cast<int>((bytes->second - 1) / 3 + 1)};
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::size_t at = (y * width + x) * 3;
+      if (std::memcmp(before.data() + at, after.data() + at, 3) != 0) {
+        changed.mark(static_cast<int>(x), static_cast<int>(y));
+      }
     }
   }
-  return bandsOfSpans(spans, band_rows);
+  return changed.areas(band_rows);
 }
 
 }  // namespace morvo::host

@@ -2,30 +2,60 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <utility>
 #include <vector>
 
 #include "host/live/view_geometry.hpp"
 
 namespace morvo::host {
 
-// The first and one past the last of the `count` bytes where `a` and `b`
-// differ; nothing when they are the same. Compared eight bytes at a time.
-std::optional<std::pair<std::size_t, std::size_t>> differingBytes(const uint8_t* a,
-                                                                  const uint8_t* b,
-                                                                  std::size_t count);
+// Bit i set where byte i, in memory order, of the eight bytes at `a` and at
+// `b` differs.
+uint8_t differingBytes(const uint8_t* a, const uint8_t* b);
 
-// Where two pictures of 3-byte pixels and the same size differ: for each
-// band of `band_rows` rows (from the top) that holds a change, the smallest
-// rectangle in it that holds every changed pixel of the band, top to
-// bottom. Changes far apart thus cost little more than their own pixels.
-// None when the pictures are the same, or too short for the size.
+// Which pixels of a picture changed, a bit each, and the rectangles that a
+// redraw of them takes.
+class ChangedPixels {
+ public:
+  // Sized for `size`, with nothing changed.
+  void reset(ViewSize size);
+  void clear();
+  void markAll();
+  void mark(int x, int y);
+  // Marks pixel x + i of row y for each bit i set in `bits`; x is a
+  // multiple of 8.
+  void markEight(int x, int y, uint8_t bits);
+
+  // For each band of `band_rows` rows that holds a change, from the top:
+  // its changed columns in runs, left to right, where runs less than
+  // kJoinGap columns apart are one; each run's rectangle reaches from its
+  // first to its last changed column and from the first to the last row of
+  // the band that changed there. The melt's blocks, far apart in a band,
+  // thus cost no more than their own pixels.
+  std::vector<ViewRect> areas(int band_rows) const;
+
+  // Joining two runs this close costs less than redrawing them apart.
+  static constexpr int kJoinGap = 16;
+
+ private:
+  const uint64_t* row(int y) const {
+    return bits_.data() + static_cast<std::size_t>(y) * words_per_row_;
+  }
+  // The first column from `x` on whose bit in `bits` is `set`; the width
+  // when none.
+  int nextColumn(const uint64_t* bits, int x, bool set) const;
+  // Whether row y changed anywhere in columns [x0, x1).
+  bool changedIn(int y, int x0, int x1) const;
+
+  int width_ = 0;
+  int height_ = 0;
+  std::size_t words_per_row_ = 0;
+  std::vector<uint64_t> bits_;
+};
+
+// Where two pictures of 3-byte pixels and the same size differ, as the
+// rectangles of ChangedPixels::areas. None when the pictures are the same,
+// or too short for the size.
 std::vector<ViewRect> changedAreas(const std::vector<uint8_t>& before,
                                    const std::vector<uint8_t>& after, ViewSize size, int band_rows);
-
-// The same bands from the changed columns of each row: `spans[y]` holds the
-// first and one past the last changed pixel of row y, equal when none.
-std::vector<ViewRect> bandsOfSpans(const std::vector<std::pair<int, int>>& spans, int band_rows);
 
 }  // namespace morvo::host

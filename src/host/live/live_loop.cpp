@@ -13,24 +13,27 @@ void LiveLoop::run(Session& session) {
     afterRun();
     if (paused()) {
       waitWhilePaused();
-    } else {
-      keepPace(session);
+      takeEvents();
+    } else if (!keepPace(session)) {
+      takeEvents();
     }
-    takeEvents();
     present();
     target_ns = nextTarget(session);
   }
   afterRun();
 }
 
-void LiveLoop::keepPace(Session& session) {
+bool LiveLoop::keepPace(Session& session) {
   const machine::Nanoseconds delay_ns = pacer_.delayFor(session.now(), wallNs());
-  if (delay_ns <= 0) return;
+  if (delay_ns <= 0) return false;
   const machine::Nanoseconds until_ns = wallNs() + delay_ns;
+  bool took = false;
   while (!session.ended() && !paused() && wallNs() < until_ns) {
     waitForEvent(until_ns);
     takeEvents();
+    took = true;
   }
+  return took;
 }
 
 machine::Nanoseconds LiveLoop::nextTarget(Session& session) {

@@ -49,8 +49,9 @@ class LiveLoop {
 
  private:
   // Waits until the wall clock reaches the refresh just run, taking the
-  // host's events meanwhile.
-  void keepPace(Session& session);
+  // host's events meanwhile. True when the events were taken as the wait
+  // ended, so that the refresh needs no second look.
+  bool keepPace(Session& session);
   // The emulated time to run to next: the next refresh, or, when it can
   // change nothing, the one that the wall clock reaches after a wait for
   // the host's events.

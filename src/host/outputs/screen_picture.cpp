@@ -1,22 +1,17 @@
 #include "host/outputs/screen_picture.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/live/changed_area.hpp"
 #include "machine/vga.hpp"
 
 namespace morvo::host {
 
-void ScreenPicture::markAllChanged() {
-  changed_.assign(static_cast<std::size_t>(height_), {0, width_});
-}
-
-void ScreenPicture::convertRows(const uint8_t* indices, int first_row, int end_row) {
-  const auto width = static_cast<std::size_t>(width_);
-  const uint8_t* index = indices + static_cast<std::size_t>(first_row) * width;
-  const uint8_t* end = indices + static_cast<std::size_t>(end_row) * width;
-  uint8_t* out = rgb_.data() + static_cast<std::size_t>(first_row) * width * 3;
-  for (; index < end; ++index) {
+void ScreenPicture::convert(const uint8_t* indices, std::size_t at, std::size_t count) {
+  const uint8_t* index = indices + at;
+  uint8_t* out = rgb_.data() + at * 3;
+  for (const uint8_t* end = index + count; index < end; ++index) {
     const uint8_t* colour = &colours_[static_cast<std::size_t>(*index) * 3];
     *out++ = colour[0];
     *out++ = colour[1];
@@ -39,30 +34,39 @@ bool ScreenPicture::update(const machine::Vga& vga) {
     colours_ = colours;
     indices_.swap(next_indices_);
     rgb_.resize(pixels * 3);
-    convertRows(indices_.data(), 0, height_);
-    markAllChanged();
+    convert(indices_.data(), 0, pixels);
+    changed_.reset({width_, height_});
+    changed_.markAll();
     return true;
   }
   const auto row_bytes = static_cast<std::size_t>(width_);
+  const std::size_t whole_words = row_bytes / 8 * 8;
   for (int y = 0; y < height_; ++y) {
     const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
-    const auto span = differingBytes(indices_.data() + at, next_indices_.data() + at, row_bytes);
-    if (!span) continue;
-    convertRows(next_indices_.data(), y, y + 1);
-    std::pair<int, int>& changed = changed_[static_cast<std::size_t>(y)];
-    const auto first = static_cast<int>(span->first);
-    const auto end = static_cast<int>(span->second);
-    changed = changed.first < changed.second
-                  ? std::pair{std::min(changed.first, first), std::max(changed.second, end)}
-                  : std::pair{first, end};
+    const uint8_t* before = indices_.data() + at;
+    const uint8_t* after = next_indices_.data() + at;
+    // Most rows of a picture that changes in places are the same.
+    if (std::memcmp(before, after, row_bytes) == 0) continue;
+    std::size_t x = 0;
+    for (; x < whole_words; x += 8) {
+      if (const uint8_t bits = differingBytes(before + x, after + x)) {
+        changed_.markEight(static_cast<int>(x), y, bits);
+        convert(next_indices_.data(), at + x, 8);
+      }
+    }
+    for (; x < row_bytes; ++x) {
+      if (before[x] == after[x]) continue;
+      changed_.mark(static_cast<int>(x), y);
+      convert(next_indices_.data(), at + x, 1);
+    }
   }
   indices_.swap(next_indices_);
   return true;
 }
 
 std::vector<ViewRect> ScreenPicture::takeChanges(int band_rows) {
-  std::vector<ViewRect> areas = bandsOfSpans(changed_, band_rows);
-  changed_.assign(static_cast<std::size_t>(height_), {0, 0});
+  std::vector<ViewRect> areas = changed_.areas(band_rows);
+  changed_.clear();
   return areas;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/live/changed_area.hpp"
 #include "host/live/view_geometry.hpp"
 
 namespace morvo::machine {
@@ -16,8 +17,8 @@ namespace morvo::host {
 
 // The emulated screen as RGB bytes at its native size, converted from the
 // VGA's indices and DAC when the picture changed since the last look: only
-// the rows whose colour indices changed, unless the size or the colours
-// changed. Where it changed is known from the indices, so that a host
+// the pixels whose colour indices changed, eight at a time, unless the size
+// or the colours changed. Where it changed is known from the indices, so that a host
 // needs no copy of the picture it showed to find what to redraw.
 class ScreenPicture {
  public:
@@ -33,17 +34,15 @@ class ScreenPicture {
   const std::vector<uint8_t>& indices() const { return indices_; }
   const std::array<uint8_t, 768>& colours() const { return colours_; }
   // Where the picture changed since the last call (or since the first
-  // update): for each band of `band_rows` rows, from the top, that holds a
-  // change, the smallest rectangle holding every pixel of the band whose
-  // index changed; the whole picture once its size or its colours changed.
+  // update), as ChangedPixels::areas: the pixels whose index changed, or
+  // the whole picture once its size or its colours changed.
   std::vector<ViewRect> takeChanges(int band_rows);
   // Hands the converted picture over; the next update converts it whole.
   std::vector<uint8_t> take() { return std::move(rgb_); }
 
  private:
-  // Rows [first_row, end_row) of `indices`, a picture of this size.
-  void convertRows(const uint8_t* indices, int first_row, int end_row);
-  void markAllChanged();
+  // `count` pixels of `indices`, a picture of this size, from pixel `at`.
+  void convert(const uint8_t* indices, std::size_t at, std::size_t count);
 
   std::optional<uint64_t> generation_;
   std::vector<uint8_t> rgb_;
@@ -52,9 +51,8 @@ class ScreenPicture {
   std::array<uint8_t, 768> colours_{};
   int width_ = 0;
   int height_ = 0;
-  // The changed columns of each row since the last takeChanges: the first
-  // and one past the last, equal when none.
-  std::vector<std::pair<int, int>> changed_;
+  // Since the last takeChanges.
+  ChangedPixels changed_;
 };
 
 }  // namespace morvo::host

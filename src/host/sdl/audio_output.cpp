@@ -15,6 +15,11 @@ namespace morvo::host {
 
 namespace {
 
+// A device that has played all it was given and then got nothing for this
+// long is closed: its thread would go on waking for every buffer of
+// silence until the run ends. The next bytes open it again.
+constexpr machine::Nanoseconds kCloseWhenSilent_ns = 1'000'000'000;
+
 // SDL's own buffer: about 20 ms at the card's rate, a power of two.
 Uint16 deviceBufferFrames(uint32_t rate_hz) {
   const uint32_t wanted = rate_hz / 50;
@@ -74,6 +79,16 @@ void AudioOutput::flush(machine::Nanoseconds wall_ns) {
     std::vector<uint8_t> bytes = feed_->take();
     if (muted_) std::fill(bytes.begin(), bytes.end(), AudioFeed::kSilence);
     sdl().QueueAudio(device_, bytes.data(), static_cast<Uint32>(bytes.size()));
+    silent_since_ns_.reset();
+  } else if (playing_ && !paused_ && sdl().GetQueuedAudioSize(device_) == 0) {
+    if (!silent_since_ns_) silent_since_ns_ = wall_ns;
+    if (wall_ns - *silent_since_ns_ >= kCloseWhenSilent_ns) {
+      sdl().CloseAudioDevice(device_);
+      device_ = 0;
+      playing_ = false;
+      silent_since_ns_.reset();
+      return;
+    }
   }
   if (!paused_ && !playing_ && feed_->readyToStart(sdl().GetQueuedAudioSize(device_), wall_ns)) {
     sdl().PauseAudioDevice(device_, 0);
@@ -124,6 +139,7 @@ bool AudioOutput::openDevice(uint32_t rate_hz, int channels) {
   }
   feed_.emplace(rate_hz, channels);
   playing_ = false;
+  silent_since_ns_.reset();
   return true;
 }
 

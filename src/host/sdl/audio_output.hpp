@@ -27,7 +27,8 @@ class AudioOutput {
   void play(const uint8_t* bytes, std::size_t count, uint32_t rate_hz, int channels,
             machine::Nanoseconds emulated_ns, machine::Nanoseconds wall_ns);
   // Hands what was played since the last call to the device; called at every
-  // display refresh.
+  // display refresh. A device that has played everything and was given
+  // nothing for a second is closed, until the next bytes.
   void flush(machine::Nanoseconds wall_ns);
   // Muted, the device plays silence in the place of the card's bytes, so
   // that unmuting comes back in step.
@@ -41,6 +42,7 @@ class AudioOutput {
   bool idle() const;
   // Drops what is queued: the run jumped elsewhere.
   void forget();
+  bool deviceOpen() const { return device_ != 0; }
 
  private:
   bool openDevice(uint32_t rate_hz, int channels);
@@ -52,6 +54,8 @@ class AudioOutput {
   bool playing_ = false;
   bool muted_ = false;
   bool paused_ = false;
+  // Since when the device, playing, has had nothing left to play.
+  std::optional<machine::Nanoseconds> silent_since_ns_;
   std::optional<AudioFeed> feed_;
 };
 

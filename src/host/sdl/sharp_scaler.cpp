@@ -1,7 +1,12 @@
 #include "host/sdl/sharp_scaler.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morvo::host {
 
@@ -17,6 +22,46 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
       (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight + 0x00800080u) &
       0xFF00FF00u;
   return even | odd;
+}
+
+// A row of the target, which the display server reads from there: its whole
+// cache lines are written past the caches, so that they are not fetched
+// first only to be overwritten, nor kept from the reader.
+void storeRow(uint8_t* line, const uint32_t* pixels, std::size_t bytes) {
+  const auto* from = reinterpret_cast<const uint8_t*>(pixels);
+#if defined(__SSE2__)
+  constexpr std::size_t kLine = 64;
+  const std::size_t head = (kLine - reinterpret_cast<std::uintptr_t>(line) % kLine) % kLine;
+  if (bytes >= head + kLine) {
+    std::memcpy(line, from, head);
+    std::size_t at = head;
+    for (; at + kLine <= bytes; at += kLine) {
+      for (std::size_t part = 0; part < kLine; part += 16) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(line + at + part),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + part)));
+      }
+    }
+    std::memcpy(line + at, from + at, bytes - at);
+    return;
+  }
+#endif
+  std::memcpy(line, from, bytes);
+}
+
+// The rows stored past the caches are seen by others after this.
+void finishRows() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
+// Each of the source pixels [first, end) written `kRepeat` times from `out` on.
+template <int kRepeat, typename Pixel>
+void repeatEach(const Pixel& pixel, int first, int end, uint32_t* out) {
+  for (int x = first; x < end; ++x) {
+    const uint32_t value = pixel(x);
+    for (int i = 0; i < kRepeat; ++i) *out++ = value;
+  }
 }
 
 }  // namespace
@@ -59,20 +104,33 @@ void SharpScaler::prepare(ViewSize from, ViewSize to) {
   const ViewSize prescaled = sharpPrescale(from, to);
   columns_ = tapsFor(from.width, to.width, prescaled.width);
   column_runs_ = runsOf(columns_);
+  // Where every source pixel becomes the same whole number of columns, a
+  // row across is each pixel written that many times, with no run to look up.
+  const int repeat = to.width / from.width;
+  whole_repeat_ = to.width % from.width == 0 &&
+                          std::all_of(column_runs_.begin(), column_runs_.end(),
+                                      [repeat](const Run& run) {
+                                        return run.tap.weight == 0 && run.count == repeat &&
+                                               run.x == run.tap.first * repeat;
+                                      })
+                      ? repeat
+                      : 0;
   rows_ = tapsFor(from.height, to.height, prescaled.height);
-  source_row_.resize(static_cast<std::size_t>(from.width));
+  from_row_bytes_ = static_cast<std::size_t>(from.width) * 3;
   for (CachedRow& cached : cache_) cached.pixels.resize(static_cast<std::size_t>(to.width));
+  blended_.resize(static_cast<std::size_t>(to.width));
   from_ = from;
   to_ = to;
 }
 
 std::pair<int, int> SharpScaler::reach(const std::vector<Tap>& taps, int from, int count) {
-  // The taps go left to right, so those that reach the span are a run.
-  const auto reaches = [&](const Tap& tap) {
-    return tap.first < from + count && tap.first + (tap.weight == 0 ? 0 : 1) >= from;
-  };
-  const auto first = std::find_if(taps.begin(), taps.end(), reaches);
-  const auto last = std::find_if_not(first, taps.end(), reaches);
+  // The taps go left to right, each at or after the one before, so those
+  // that reach the span are a run, found by halving.
+  const auto first = std::partition_point(taps.begin(), taps.end(), [from](const Tap& tap) {
+    return tap.first + (tap.weight == 0 ? 0 : 1) < from;
+  });
+  const auto last = std::partition_point(
+      first, taps.end(), [end = from + count](const Tap& tap) { return tap.first < end; });
   return {static_cast<int>(first - taps.begin()), static_cast<int>(last - taps.begin())};
 }
 
@@ -88,36 +146,74 @@ const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row,
   least_recent_ = 1 - slot;
   CachedRow& cached = cache_[slot];
   cached.row = row;
-  const auto source_first = static_cast<std::size_t>(columns_[static_cast<std::size_t>(x0)].first);
-  const auto source_end =
-      std::min(static_cast<std::size_t>(columns_[static_cast<std::size_t>(x1 - 1)].first) + 2,
-               source_row_.size());
-  const uint8_t* source =
-      rgb.data() + (static_cast<std::size_t>(row) * source_row_.size() + source_first) * 3;
-  for (std::size_t i = source_first; i < source_end; ++i) {
-    source_row_[i] = layout.opaque_bits | (static_cast<uint32_t>(source[0]) << layout.red_shift) |
-                     (static_cast<uint32_t>(source[1]) << layout.green_shift) |
-                     (static_cast<uint32_t>(source[2]) << layout.blue_shift);
-    source += 3;
+  const uint8_t* source = rgb.data() + static_cast<std::size_t>(row) * from_row_bytes_;
+  const auto pixel = [&](int x) {
+    const uint8_t* at = source + static_cast<std::size_t>(x) * 3;
+    return layout.opaque_bits | (static_cast<uint32_t>(at[0]) << layout.red_shift) |
+           (static_cast<uint32_t>(at[1]) << layout.green_shift) |
+           (static_cast<uint32_t>(at[2]) << layout.blue_shift);
+  };
+  uint32_t* pixels = cached.pixels.data();
+  if (whole_repeat_ > 0) {
+    // Whole pixels from the one that holds x0 to the one that holds x1 - 1;
+    // the cached row has room for them all.
+    const int first = x0 / whole_repeat_;
+    const int end = (x1 - 1) / whole_repeat_ + 1;
+    uint32_t* out = pixels + first * whole_repeat_;
+    switch (whole_repeat_) {
+      case 2:
+        repeatEach<2>(pixel, first, end, out);
+        break;
+      case 3:
+        repeatEach<3>(pixel, first, end, out);
+        break;
+      case 4:
+        repeatEach<4>(pixel, first, end, out);
+        break;
+      default:
+        for (int x = first; x < end; ++x) {
+          out = std::fill_n(out, whole_repeat_, pixel(x));
+        }
+        break;
+    }
+    return pixels;
   }
   // Where a source pixel is repeated, its copies are written as one run.
   auto run = std::upper_bound(column_runs_.begin(), column_runs_.end(), x0,
                               [](int x, const Run& r) { return x < r.x; });
   if (run != column_runs_.begin()) --run;
-  uint32_t* pixels = cached.pixels.data();
   for (; run != column_runs_.end() && run->x < x1; ++run) {
     const int start = std::max(run->x, x0);
     const int end = std::min(run->x + run->count, x1);
-    const uint32_t* a = source_row_.data() + run->tap.first;
+    const uint32_t a = pixel(run->tap.first);
     if (run->tap.weight == 0) {
-      std::fill(pixels + start, pixels + end, a[0]);
+      std::fill(pixels + start, pixels + end, a);
     } else {
+      const uint32_t b = pixel(run->tap.first + 1);
       for (int x = start; x < end; ++x) {
-        pixels[x] = blend(a[0], a[1], static_cast<uint32_t>(run->tap.weight));
+        pixels[x] = blend(a, b, static_cast<uint32_t>(run->tap.weight));
       }
     }
   }
   return pixels;
+}
+
+void SharpScaler::blendRows(const uint32_t* a, const uint32_t* b, uint32_t weight, int x0, int x1,
+                            uint32_t* out) const {
+  // Across a run of one source pixel repeated, both rows repeat too: their
+  // blend is made once and copied.
+  auto run = std::upper_bound(column_runs_.begin(), column_runs_.end(), x0,
+                              [](int x, const Run& r) { return x < r.x; });
+  if (run != column_runs_.begin()) --run;
+  for (; run != column_runs_.end() && run->x < x1; ++run) {
+    const int start = std::max(run->x, x0);
+    const int end = std::min(run->x + run->count, x1);
+    if (run->tap.weight == 0) {
+      std::fill(out + start, out + end, blend(a[start], b[start], weight));
+      continue;
+    }
+    for (int x = start; x < end; ++x) out[x] = blend(a[x], b[x], weight);
+  }
 }
 
 void SharpScaler::scale(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, uint8_t* out,
@@ -140,29 +236,25 @@ ViewRect SharpScaler::rescale(const std::vector<uint8_t>& rgb, ViewSize from, Vi
   if (x0 >= x1 || y0 >= y1) return {};
   for (CachedRow& cached : cache_) cached.row = -1;
   const std::size_t row_bytes = static_cast<std::size_t>(x1 - x0) * 4;
-  out += static_cast<std::size_t>(x0) * 4;
+  const uint32_t* previous = nullptr;
   for (int y = y0; y < y1; ++y) {
-    uint8_t* line = out + static_cast<std::size_t>(y) * pitch_bytes;
+    uint8_t* line =
+        out + static_cast<std::size_t>(y) * pitch_bytes + static_cast<std::size_t>(x0) * 4;
     const Tap& tap = rows_[static_cast<std::size_t>(y)];
-    if (y > y0) {
-      const Tap& above = rows_[static_cast<std::size_t>(y - 1)];
-      if (above.first == tap.first && above.weight == tap.weight) {
-        std::memcpy(line, line - pitch_bytes, row_bytes);
-        continue;
+    const Tap* above = y > y0 ? &rows_[static_cast<std::size_t>(y - 1)] : nullptr;
+    if (!previous || above->first != tap.first || above->weight != tap.weight) {
+      const uint32_t* a = acrossRow(rgb, tap.first, layout, x0, x1);
+      if (tap.weight == 0) {
+        previous = a;
+      } else {
+        blendRows(a, acrossRow(rgb, tap.first + 1, layout, x0, x1),
+                  static_cast<uint32_t>(tap.weight), x0, x1, blended_.data());
+        previous = blended_.data();
       }
     }
-    const uint32_t* a = acrossRow(rgb, tap.first, layout, x0, x1) + x0;
-    if (tap.weight == 0) {
-      std::memcpy(line, a, row_bytes);
-      continue;
-    }
-    const uint32_t* b = acrossRow(rgb, tap.first + 1, layout, x0, x1) + x0;
-    const auto weight = static_cast<uint32_t>(tap.weight);
-    for (std::size_t x = 0; x < static_cast<std::size_t>(x1 - x0); ++x) {
-      const uint32_t pixel = blend(a[x], b[x], weight);
-      std::memcpy(line + x * 4, &pixel, 4);
-    }
+    storeRow(line, previous + x0, row_bytes);
   }
+  finishRows();
   return {x0, y0, x1 - x0, y1 - y0};
 }
 

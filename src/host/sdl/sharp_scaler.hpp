@@ -65,18 +65,26 @@ class SharpScaler {
   // Only target pixels [x0, x1) are made.
   const uint32_t* acrossRow(const std::vector<uint8_t>& rgb, int row, PixelLayout layout, int x0,
                             int x1);
+  // Target pixels [x0, x1) of a row blended from two rows across, `a` and
+  // `b`, into `out`.
+  void blendRows(const uint32_t* a, const uint32_t* b, uint32_t weight, int x0, int x1,
+                 uint32_t* out) const;
 
   ViewSize from_{};
   ViewSize to_{};
   std::vector<Tap> columns_;
   std::vector<Run> column_runs_;
+  // Columns per source pixel where each is repeated whole; 0 otherwise.
+  int whole_repeat_ = 0;
   std::vector<Tap> rows_;
-  std::vector<uint32_t> source_row_;
+  std::size_t from_row_bytes_ = 0;
   struct CachedRow {
     int row = -1;
     std::vector<uint32_t> pixels;
   };
   CachedRow cache_[2];
+  // The last row blended from two.
+  std::vector<uint32_t> blended_;
   int least_recent_ = 0;
 };
 

@@ -26,18 +26,19 @@ struct ChangeCase {
   int component;  // which of each pixel's bytes changes
   int band_rows;
   std::vector<ViewRect> expected;
+  ViewSize size = kSize;
 };
 
 class ChangedAreas : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangedAreas, HoldEveryChangedPixelBandByBandAndNoMore) {
   const ChangeCase& c = GetParam();
-  const std::vector<uint8_t> before(static_cast<std::size_t>(kSize.width * kSize.height * 3), 9);
+  const std::vector<uint8_t> before(static_cast<std::size_t>(c.size.width * c.size.height * 3), 9);
   std::vector<uint8_t> after = before;
   for (const Pixel& p : c.pixels) {
-    after[static_cast<std::size_t>((p.y * kSize.width + p.x) * 3 + c.component)] = 1;
+    after[static_cast<std::size_t>((p.y * c.size.width + p.x) * 3 + c.component)] = 1;
   }
-  EXPECT_EQ(changedAreas(before, after, kSize, c.band_rows), c.expected);
+  EXPECT_EQ(changedAreas(before, after, c.size, c.band_rows), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,7 +51,25 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"TwoInOneBand", {{2, 0}, {4, 1}}, 1, 2, {{2, 0, 3, 2}}},
         ChangeCase{"NeighbouringBands", {{2, 1}, {4, 2}}, 1, 2, {{2, 1, 1, 1}, {4, 2, 1, 1}}},
         ChangeCase{"OneRowSpan", {{1, 2}, {5, 2}}, 2, 2, {{1, 2, 5, 1}}},
-        ChangeCase{"OneBandForAll", {{2, 1}, {4, 3}}, 1, 8, {{2, 1, 3, 3}}}),
+        ChangeCase{"OneBandForAll", {{2, 1}, {4, 3}}, 1, 8, {{2, 1, 3, 3}}},
+        // Runs far apart in a band are rectangles of their own, each from
+        // the first to the last row that changed in it.
+        ChangeCase{"FarApartInABand",
+                   {{3, 0}, {4, 1}, {90, 2}, {91, 3}},
+                   0,
+                   8,
+                   {{3, 0, 2, 2}, {90, 2, 2, 2}},
+                   {100, 5}},
+        ChangeCase{"JustUnderTheJoinGap", {{10, 1}, {26, 1}}, 1, 8, {{10, 1, 17, 1}}, {100, 5}},
+        ChangeCase{
+            "AtTheJoinGap", {{10, 1}, {27, 1}}, 1, 8, {{10, 1, 1, 1}, {27, 1, 1, 1}}, {100, 5}},
+        ChangeCase{"ARunAcrossAWordOfBits",
+                   {{62, 0}, {63, 0}, {64, 0}, {65, 4}},
+                   2,
+                   8,
+                   {{62, 0, 4, 5}},
+                   {130, 5}},
+        ChangeCase{"TheLastColumnOfAWideRow", {{129, 3}}, 0, 2, {{129, 3, 1, 1}}, {130, 5}}),
     test::caseName<ChangeCase>);
 
 TEST(ChangedAreas, PicturesTooShortForTheSizeHaveNone) {
@@ -60,40 +79,24 @@ TEST(ChangedAreas, PicturesTooShortForTheSizeHaveNone) {
   EXPECT_TRUE(changedAreas(short_one, whole, kSize, 2).empty());
 }
 
-// The search a byte at a time, as the word-wise one must answer.
-std::optional<std::pair<std::size_t, std::size_t>> bytewise(const uint8_t* a, const uint8_t* b,
-                                                            std::size_t count) {
-  std::size_t first = 0;
-  while (first < count && a[first] == b[first]) ++first;
-  if (first == count) return std::nullopt;
-  std::size_t end = count;
-  while (a[end - 1] == b[end - 1]) --end;
-  return std::pair{first, end};
-}
-
-TEST(DifferingBytes, WordAtATimeFindsWhatAByteAtATimeFinds) {
-  // Every length up to a few words, every first and last difference, and
-  // the buffers at every alignment.
-  std::vector<uint8_t> a(48 + 7, 5);
-  for (std::size_t count = 0; count <= 40; ++count) {
-    for (std::size_t offset = 0; offset < 8; offset += 3) {
-      for (std::size_t first = 0; first <= count; ++first) {
-        for (std::size_t last = first; last < std::max(count, first + 1); ++last) {
-          std::vector<uint8_t> b = a;
-          if (first < count) {
-            b[offset + first] = 6;
-            b[offset + last] = 7;
-          }
-          EXPECT_EQ(differingBytes(a.data() + offset, b.data() + offset, count),
-                    bytewise(a.data() + offset, b.data() + offset, count))
-              << count << " bytes from " << offset << ", " << first << " to " << last;
-        }
+TEST(DifferingBytes, AWordAtATimeGivesTheBitOfEachDifferingByte) {
+  // Every set of differing bytes, with the words at every alignment.
+  std::vector<uint8_t> a(16);
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i * 37 + 1);
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (unsigned differing = 0; differing < 256; ++differing) {
+      std::vector<uint8_t> b = a;
+      for (unsigned i = 0; i < 8; ++i) {
+        // A change in the top bit only, or the bottom one, must show alike.
+        if (differing & (1u << i)) b[offset + i] ^= static_cast<uint8_t>(i % 2 == 0 ? 0x80 : 0x01);
       }
+      EXPECT_EQ(differingBytes(a.data() + offset, b.data() + offset), differing)
+          << "from " << offset;
     }
   }
 }
 
-TEST(ChangedAreas, FoundWordAtATimeAsByteByByteOverSizesAndEdits) {
+TEST(ChangedAreas, FoundBitByBitAsColumnByColumnOverSizesAndEdits) {
   uint32_t seed = 7;
   const auto next = [&seed](uint32_t below) {
     seed = seed * 1664525u + 1013904223u;
@@ -107,26 +110,49 @@ TEST(ChangedAreas, FoundWordAtATimeAsByteByByteOverSizesAndEdits) {
       for (int edit = 0; edit < 12; ++edit) {
         after[next(static_cast<uint32_t>(after.size()))] = 1;
       }
-      // The reference: each band's changed pixels found byte by byte.
+      // And a few short runs, some near each other.
+      for (int edit = 0; edit < 4; ++edit) {
+        const auto at = next(static_cast<uint32_t>(after.size()));
+        for (uint32_t k = at; k < std::min<std::size_t>(at + 40, after.size()); k += 7)
+          after[k] = 2;
+      }
+      // The reference, a column at a time: each band's changed columns in
+      // runs, those less than the gap apart joined, each with its rows.
+      const auto changed = [&](int x, int y) {
+        const auto at = static_cast<long>((y * size.width + x) * 3);
+        return !std::equal(before.begin() + at, before.begin() + at + 3, after.begin() + at);
+      };
       std::vector<ViewRect> expected;
       for (int top = 0; top < size.height; top += band_rows) {
-        int left = size.width, right = 0, first_row = -1, end_row = 0;
-        for (int y = top; y < std::min(top + band_rows, size.height); ++y) {
-          for (int x = 0; x < size.width; ++x) {
-            const auto at = static_cast<std::size_t>((y * size.width + x) * 3);
-            if (std::equal(before.begin() + static_cast<long>(at),
-                           before.begin() + static_cast<long>(at + 3),
-                           after.begin() + static_cast<long>(at))) {
-              continue;
-            }
-            left = std::min(left, x);
-            right = std::max(right, x + 1);
-            if (first_row < 0) first_row = y;
-            end_row = y + 1;
+        const int end_row = std::min(top + band_rows, size.height);
+        const auto column_changed = [&](int x) {
+          for (int y = top; y < end_row; ++y) {
+            if (changed(x, y)) return true;
           }
+          return false;
+        };
+        for (int x = 0; x < size.width;) {
+          if (!column_changed(x)) {
+            ++x;
+            continue;
+          }
+          const int first = x;
+          int last = x;
+          for (int column = x + 1; column < size.width && column - last <= ChangedPixels::kJoinGap;
+               ++column) {
+            if (column_changed(column)) last = column;
+          }
+          int first_row = end_row, last_row = top;
+          for (int y = top; y < end_row; ++y) {
+            for (int column = first; column <= last; ++column) {
+              if (!changed(column, y)) continue;
+              first_row = std::min(first_row, y);
+              last_row = std::max(last_row, y);
+            }
+          }
+          expected.push_back({first, first_row, last - first + 1, last_row - first_row + 1});
+          x = last + 1;
         }
-        if (first_row >= 0)
-          expected.push_back({left, first_row, right - left, end_row - first_row});
       }
       EXPECT_EQ(changedAreas(before, after, size, band_rows), expected)
           << size.width << "x" << size.height << " in bands of " << band_rows;

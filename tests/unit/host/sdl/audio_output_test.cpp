@@ -34,5 +34,31 @@ TEST(AudioOutput, WithoutASoundDeviceOnlyItsOwnLineIsWritten) {
   unsetenv("AUDIODEV");
 }
 
+TEST(AudioOutput, ADeviceThatPlayedEverythingClosesAfterASecondAndOpensForTheNextSound) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  {
+    AudioOutput output;
+    const std::vector<uint8_t> bytes(2205, 0x90);
+    output.play(bytes.data(), bytes.size(), 22050, 1, 100'000'000, 0);
+    machine::Nanoseconds wall_ns = 0;
+    output.flush(wall_ns);
+    ASSERT_TRUE(output.deviceOpen());
+    // The tail starts once nothing more came for a while; the device then
+    // plays it out on its own thread, and a second after that it closes.
+    for (int look = 0; look < 500 && output.deviceOpen(); ++look) {
+      wall_ns += 300'000'000;
+      output.flush(wall_ns);
+      if (look > 0) SDL_Delay(10);
+    }
+    EXPECT_FALSE(output.deviceOpen());
+    EXPECT_TRUE(output.idle());
+    output.play(bytes.data(), bytes.size(), 22050, 1, wall_ns + 100'000'000, wall_ns);
+    EXPECT_TRUE(output.deviceOpen());
+    EXPECT_FALSE(output.idle());
+  }
+  SDL_Quit();
+  unsetenv("SDL_AUDIODRIVER");
+}
+
 }  // namespace
 }  // namespace morvo::host

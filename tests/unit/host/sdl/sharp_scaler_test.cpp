@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/live/changed_area.hpp"
 #include "support/case_name.hpp"
 
 namespace morvo::host {
@@ -259,20 +260,43 @@ TEST(SharpScaler, PlacesComponentsAsTheLayoutSays) {
 
 TEST(SharpScaler, WritesInsideTheTargetRowsOnly) {
   // The target is a letterbox inside a wider surface: the pitch is larger
-  // than a row, and what lies beside the box stays.
-  const ViewSize from{4, 3};
-  const ViewSize to{8, 6};
-  const std::size_t pitch = 12 * 4;
-  std::vector<uint8_t> surface(pitch * 7, 0xEE);
-  SharpScaler scaler;
-  scaler.scale(checkerboard(from), from, to, surface.data() + pitch + 8, pitch, {});
-  for (std::size_t row = 0; row < 7; ++row) {
-    for (std::size_t byte = 0; byte < pitch; ++byte) {
-      const bool inside = row >= 1 && row <= 6 && byte >= 8 && byte < 8 + 8 * 4;
-      if (!inside) {
-        ASSERT_EQ(surface[row * pitch + byte], 0xEE) << row << "," << byte;
+  // than a row, and what lies beside the box stays. Rows long enough to be
+  // written a cache line at a time start and end inside a line.
+  struct Box {
+    ViewSize from;
+    ViewSize to;
+    std::size_t pitch;
+    std::size_t left_bytes;
+  };
+  for (const Box& box :
+       {Box{{4, 3}, {8, 6}, 12 * 4, 8}, Box{{40, 30}, {200, 150}, 1001 * 4, 13 * 4},
+        Box{{40, 30}, {173, 97}, 250 * 4, 4}}) {
+    const auto rows = static_cast<std::size_t>(box.to.height) + 2;
+    std::vector<uint8_t> surface(box.pitch * rows, 0xEE);
+    SharpScaler scaler;
+    scaler.scale(checkerboard(box.from), box.from, box.to,
+                 surface.data() + box.pitch + box.left_bytes, box.pitch, {});
+    const std::size_t right_bytes = box.left_bytes + static_cast<std::size_t>(box.to.width) * 4;
+    for (std::size_t row = 0; row < rows; ++row) {
+      for (std::size_t byte = 0; byte < box.pitch; ++byte) {
+        const bool inside = row >= 1 && row <= static_cast<std::size_t>(box.to.height) &&
+                            byte >= box.left_bytes && byte < right_bytes;
+        if (!inside) {
+          ASSERT_EQ(surface[row * box.pitch + byte], 0xEE) << row << "," << byte;
+        }
       }
     }
+    // And inside, the scaled picture.
+    std::vector<uint8_t> packed;
+    for (std::size_t row = 1; row <= static_cast<std::size_t>(box.to.height); ++row) {
+      packed.insert(packed.end(),
+                    surface.begin() + static_cast<long>(row * box.pitch + box.left_bytes),
+                    surface.begin() + static_cast<long>(row * box.pitch + right_bytes));
+    }
+    std::vector<uint32_t> pixels(packed.size() / 4);
+    std::memcpy(pixels.data(), packed.data(), packed.size());
+    EXPECT_TRUE(pixels == exactlyScaled(checkerboard(box.from), box.from, box.to, {}))
+        << box.to.width << "x" << box.to.height;
   }
 }
 
@@ -352,6 +376,104 @@ INSTANTIATE_TEST_SUITE_P(
                     RescaleCase{"ScaledDown", {640, 480}, {400, 300}, {200, 100, 61, 33}},
                     RescaleCase{"Nothing", {320, 200}, {933, 700}, {5, 5, 0, 0}}),
     test::caseName<RescaleCase>);
+
+// A picture changed in blocks of pixels, each block at (x, y) of the given
+// size moved one row down as the melt moves it.
+struct Block {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+
+struct PatternCase {
+  const char* name;
+  ViewSize from;
+  ViewSize to;
+  std::vector<Block> blocks;
+  // At least this many rectangles: the blocks apart are drawn apart.
+  std::size_t least_areas;
+};
+
+std::vector<uint8_t> movedDown(std::vector<uint8_t> rgb, ViewSize size, const Block& block) {
+  const auto at = [&](int x, int y) {
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) +
+            static_cast<std::size_t>(x)) *
+           3;
+  };
+  for (int y = std::min(block.y + block.height, size.height - 1); y > block.y; --y) {
+    for (int x = block.x; x < std::min(block.x + block.width, size.width); ++x) {
+      std::copy_n(rgb.begin() + static_cast<long>(at(x, y - 1)), 3,
+                  rgb.begin() + static_cast<long>(at(x, y)));
+    }
+  }
+  return rgb;
+}
+
+class SharpScalerRedrawsThePatterns : public testing::TestWithParam<PatternCase> {};
+
+// The window's redraw: the changed areas of the record, each scaled onto the
+// last picture's scale, give the plain scale of the new picture whole.
+TEST_P(SharpScalerRedrawsThePatterns, FromTheChangedAreasAsAFullRedraw) {
+  const PatternCase& c = GetParam();
+  const PixelLayout layout{16, 8, 0, 0xFF000000u};
+  const std::vector<uint8_t> before = checkerboard(c.from);
+  std::vector<uint8_t> after = before;
+  for (const Block& block : c.blocks) after = movedDown(after, c.from, block);
+  const std::vector<ViewRect> areas = changedAreas(before, after, c.from, 8);
+  EXPECT_GE(areas.size(), c.least_areas);
+  Scaled out = scaled(before, c.from, c.to, layout);
+  auto* bytes = reinterpret_cast<uint8_t*>(out.pixels.data());
+  const std::size_t pitch = static_cast<std::size_t>(c.to.width) * 4;
+  SharpScaler scaler;
+  scaler.scale(before, c.from, c.to, bytes, pitch, layout);
+  for (const ViewRect& area : areas)
+    scaler.rescale(after, c.from, c.to, bytes, pitch, layout, area);
+  EXPECT_TRUE(out.pixels == exactlyScaled(after, c.from, c.to, layout));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SharpScalerRedrawsThePatterns,
+    testing::Values(
+        PatternCase{"MeltBlocks",
+                    {320, 200},
+                    {1280, 960},
+                    {{72, 27, 49, 49},
+                     {230, 3, 49, 49},
+                     {5, 140, 49, 49},
+                     {100, 40, 49, 49},
+                     {260, 149, 49, 49},
+                     {150, 90, 49, 49},
+                     {0, 0, 49, 49},
+                     {270, 120, 49, 49}},
+                    8},
+        PatternCase{"MeltBlocksBlendedBothWays",
+                    {320, 200},
+                    {933, 700},
+                    {{72, 27, 49, 49}, {230, 20, 49, 49}, {150, 90, 49, 49}},
+                    4},
+        PatternCase{"BlocksJustUnderTheJoinGap",
+                    {320, 200},
+                    {933, 700},
+                    {{40, 60, 20, 9}, {75, 60, 20, 9}},
+                    1},
+        PatternCase{
+            "BlocksAtTheJoinGap", {320, 200}, {933, 700}, {{40, 60, 20, 9}, {76, 60, 20, 9}}, 2},
+        PatternCase{"ColumnsOneApart",
+                    {320, 200},
+                    {933, 700},
+                    {{10, 100, 1, 3}, {12, 100, 1, 3}, {200, 100, 1, 3}, {202, 100, 1, 3}},
+                    2},
+        PatternCase{"TheEdges",
+                    {320, 200},
+                    {1280, 960},
+                    {{0, 0, 1, 198}, {319, 0, 1, 198}, {0, 198, 320, 1}},
+                    3},
+        PatternCase{
+            "Credits", {640, 480}, {1440, 1080}, {{10, 10, 300, 20}, {500, 300, 60, 40}}, 2},
+        PatternCase{"ScaledDown", {640, 480}, {400, 300}, {{10, 10, 30, 30}, {600, 10, 30, 30}}, 2},
+        PatternCase{"Everything", {320, 200}, {933, 700}, {{0, 0, 320, 199}}, 25}),
+    test::caseName<PatternCase>);
 
 }  // namespace
 }  // namespace morvo::host
