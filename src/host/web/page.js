@@ -982,9 +982,14 @@
         })
         .then((bytes) => openTrace(traceAddress, bytes), (error) => openTrace(traceAddress, null, error.message));
     }
-    // The sound's context is made while the page waits for its start, not
-    // on the start itself.
+    // The sound's context is made, and the run's first moments run once,
+    // while the page waits for its start, not on the start itself.
     setTimeout(makeAudio, 0);
+    setTimeout(() => {
+      if (morvo.phase !== 'ready') return;
+      prepareFiles();
+      module._morvo_page_warm_up();
+    }, 0);
   }
 
   stage.addEventListener('click', onStageClick);

@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/cli/exit_status.hpp"
 #include "host/cli/machine_setup.hpp"
 #include "host/session/run_file.hpp"
 #include "host/session/run_settings.hpp"
+#include "host/session/session.hpp"
 #include "host/web/dom_key_mapping.hpp"
 #include "host/web/page_bridge.hpp"
 #include "host/web/page_host.hpp"
@@ -72,6 +74,9 @@ const char* handOver(std::string text) {
   p.text = std::move(text);
   return p.text.c_str();
 }
+
+// As far as the warm-up runs: the typing of the first line has begun.
+constexpr machine::Nanoseconds kWarmUpNs = machine::kNanosecondsPerSecond / 2;
 
 machine::Nanoseconds nanoseconds(double seconds) {
   if (!(seconds > 0)) return 0;
@@ -137,6 +142,25 @@ EMSCRIPTEN_KEEPALIVE const char* morvo_page_set_replay(const char* text, const c
   std::string error;
   p.replay = morvo::host::readRunFile(text, error);
   return morvo::host::handOver(p.replay ? "" : std::string("morvo: ") + source + ": " + error);
+}
+
+// Runs the next run's first moments off the stage, silent and untraced,
+// and forgets them, while the page waits for its start: the module's code
+// has then run once and its memory is taken, so the start shows its first
+// picture without that wait. Another run is as deterministic as a seek.
+EMSCRIPTEN_KEEPALIVE void morvo_page_warm_up() {
+  std::string error;
+  const auto options = morvo::host::pageOptions(error);
+  if (!options) return;
+  char* no_environment[] = {nullptr};
+  morvo::host::Session run(morvo::host::sessionSettings(
+      *options, morvo::host::machineConfig(*options, no_environment, thePage().files),
+      std::nullopt));
+  run.advanceTo(morvo::host::kWarmUpNs);
+  std::vector<uint8_t> rgba;
+  int width = 0;
+  int height = 0;
+  run.vga().renderRgba(rgba, width, height);
 }
 
 // Starts a run; morvo_page_refused_code() then tells whether it runs.
