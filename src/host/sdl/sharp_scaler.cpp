@@ -179,10 +179,7 @@ const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row,
     return pixels;
   }
   // Where a source pixel is repeated, its copies are written as one run.
-  auto run = std::upper_bound(column_runs_.begin(), column_runs_.end(), x0,
-                              [](int x, const Run& r) { return x < r.x; });
-  if (run != column_runs_.begin()) --run;
-  for (; run != column_runs_.end() && run->x < x1; ++run) {
+  for (auto run = runAt(x0); run != column_runs_.end() && run->x < x1; ++run) {
     const int start = std::max(run->x, x0);
     const int end = std::min(run->x + run->count, x1);
     const uint32_t a = pixel(run->tap.first);
@@ -198,14 +195,18 @@ const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row,
   return pixels;
 }
 
+std::vector<SharpScaler::Run>::const_iterator SharpScaler::runAt(int x) const {
+  auto run = std::upper_bound(column_runs_.begin(), column_runs_.end(), x,
+                              [](int at, const Run& r) { return at < r.x; });
+  if (run != column_runs_.begin()) --run;
+  return run;
+}
+
 void SharpScaler::blendRows(const uint32_t* a, const uint32_t* b, uint32_t weight, int x0, int x1,
                             uint32_t* out) const {
   // Across a run of one source pixel repeated, both rows repeat too: their
   // blend is made once and copied.
-  auto run = std::upper_bound(column_runs_.begin(), column_runs_.end(), x0,
-                              [](int x, const Run& r) { return x < r.x; });
-  if (run != column_runs_.begin()) --run;
-  for (; run != column_runs_.end() && run->x < x1; ++run) {
+  for (auto run = runAt(x0); run != column_runs_.end() && run->x < x1; ++run) {
     const int start = std::max(run->x, x0);
     const int end = std::min(run->x + run->count, x1);
     if (run->tap.weight == 0) {

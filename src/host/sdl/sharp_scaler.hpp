@@ -69,6 +69,8 @@ class SharpScaler {
   // `b`, into `out`.
   void blendRows(const uint32_t* a, const uint32_t* b, uint32_t weight, int x0, int x1,
                  uint32_t* out) const;
+  // The first of the column runs that reaches target column `x`.
+  std::vector<Run>::const_iterator runAt(int x) const;
 
   ViewSize from_{};
   ViewSize to_{};

@@ -85,6 +85,14 @@ machine::Nanoseconds nanoseconds(double seconds) {
 
 // Starts a run with the page's files; the exit code of a run refused
 // before it starts, else -1.
+// The settings of a run of the page's files.
+SessionSettings runSettings(const HostOptions& options, const std::optional<RunFile>& replay) {
+  // A page has no environment of its own: the emulated PC's is what its
+  // start-up file would set.
+  char* no_environment[] = {nullptr};
+  return sessionSettings(options, machineConfig(options, no_environment, thePage().files), replay);
+}
+
 int startRun() {
   Page& p = thePage();
   std::string error;
@@ -98,12 +106,7 @@ int startRun() {
     showOnStage("morvo: " + error);
     return kUsageExitCode;
   }
-  // A page has no environment of its own: the emulated PC's is what its
-  // start-up file would set.
-  char* no_environment[] = {nullptr};
-  SessionSettings settings =
-      sessionSettings(*options, machineConfig(*options, no_environment, p.files), p.replay);
-  p.host = std::make_unique<PageHost>(std::move(settings), !options->headless);
+  p.host = std::make_unique<PageHost>(runSettings(*options, p.replay), !options->headless);
   watchRun(p.host.get(), !options->trace_file.empty());
   platform::setMessageSink(showOnStage);
   if (options->seek_ns > 0) {
@@ -152,10 +155,7 @@ EMSCRIPTEN_KEEPALIVE void morvo_page_warm_up() {
   std::string error;
   const auto options = morvo::host::pageOptions(error);
   if (!options) return;
-  char* no_environment[] = {nullptr};
-  morvo::host::Session run(morvo::host::sessionSettings(
-      *options, morvo::host::machineConfig(*options, no_environment, thePage().files),
-      std::nullopt));
+  morvo::host::Session run(morvo::host::runSettings(*options, std::nullopt));
   run.advanceTo(morvo::host::kWarmUpNs);
   std::vector<uint8_t> rgba;
   int width = 0;
