@@ -253,31 +253,16 @@ void Vga::renderIndices(std::vector<uint8_t>& indices, int& width, int& height) 
   }
 }
 
-template <std::size_t kBytes>
-void Vga::renderAs(std::vector<uint8_t>& pixels, int& width, int& height) const {
+void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
   std::vector<uint8_t> indices;
   renderIndices(indices, width, height);
-  // A fourth byte is the alpha of an opaque pixel.
-  std::array<std::array<uint8_t, kBytes>, 256> table{};
-  const std::array<uint8_t, 768> rgb = colours();
-  for (std::size_t i = 0; i < 256; ++i) {
-    std::memcpy(table[i].data(), &rgb[i * 3], 3);
-    if constexpr (kBytes == 4) table[i][3] = 0xFF;
-  }
-  pixels.resize(indices.size() * kBytes);
-  uint8_t* out = pixels.data();
+  const std::array<uint8_t, 768> colours = this->colours();
+  rgb.resize(indices.size() * 3);
+  uint8_t* out = rgb.data();
   for (const uint8_t index : indices) {
-    std::memcpy(out, table[index].data(), kBytes);
-    out += kBytes;
+    std::memcpy(out, &colours[static_cast<std::size_t>(index) * 3], 3);
+    out += 3;
   }
-}
-
-void Vga::render(std::vector<uint8_t>& rgb, int& width, int& height) const {
-  renderAs<3>(rgb, width, height);
-}
-
-void Vga::renderRgba(std::vector<uint8_t>& rgba, int& width, int& height) const {
-  renderAs<4>(rgba, width, height);
 }
 
 uint8_t Vga::readPort(uint16_t port) {

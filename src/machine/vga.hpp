@@ -106,16 +106,11 @@ class Vga : public PortDevice {
   std::array<uint8_t, 768> colours() const;
   // The screen as RGB: each pixel's index in the colours.
   void render(std::vector<uint8_t>& rgb, int& width, int& height) const;
-  // The same with a fourth byte, FFh, after each pixel's three: what a
-  // browser's canvas takes as it is.
-  void renderRgba(std::vector<uint8_t>& rgba, int& width, int& height) const;
 
   uint8_t readPort(uint16_t port) override;
   void writePort(uint16_t port, uint8_t value) override;
 
  private:
-  template <std::size_t kBytes>
-  void renderAs(std::vector<uint8_t>& pixels, int& width, int& height) const;
   void changed() { ++generation_; }
   // The first pixel of row y in a graphics mode.
   uint8_t* rowStart(int y);

@@ -178,3 +178,24 @@ test('a seek back from the end takes the run up again, its trace with it', async
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('the time line follows a still picture and shows the paused time exactly', async () => {
+  const page = await openStage('?start-time=10:00:00');
+  await page.click('#stage');
+  // The held picture stands still for seconds: the time line goes on
+  // without pictures to ride on.
+  assert.equal(await page.evaluate(() => window.morvo.seek(16)), true);
+  const texts = new Set();
+  for (let i = 0; i < 30 && texts.size < 3; ++i) {
+    texts.add(await page.textContent('#time'));
+    await wait(100);
+  }
+  assert.ok(texts.size >= 3, `the time shown over 3 s of a still picture: ${[...texts].join(', ')}`);
+  await page.evaluate(() => window.morvo.pause());
+  const { time } = await page.evaluate(() => window.morvo.state());
+  assert.equal(await page.textContent('#time'), `${time.toFixed(1)} s`);
+  const valueNow = Number(await page.getAttribute('#scrubber', 'aria-valuenow'));
+  assert.equal(valueNow, Number(time.toFixed(1)));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -28,9 +28,14 @@
   const kFreeSlice_s = 0.5;
   const kFreeTurn_ms = 30;
   const kSeekStep_s = 1;
-  // Between pictures the time line moves this often: each change of the
-  // page is a frame the browser makes.
+  // A running run's time line moves this often while its picture changes:
+  // a frame the browser makes for a picture takes the time line's change
+  // along at little cost. While the picture stands still, a change of the
+  // time line would be a frame of its own: it moves only this often.
   const kTimeLineEvery_ms = 250;
+  const kStillTimeLineEvery_ms = 1000;
+  // A quiet stretch shorter than this is run through frame by frame.
+  const kLeastRest_ms = 30;
   const kSeekPage_s = 5;
 
   const $ = (id) => document.getElementById(id);
@@ -222,6 +227,7 @@
       context.imageSmoothingEnabled = false;
       context.drawImage(picture, 0, from, width, count, 0, from * scale, prescaleWidth, count * scale);
       placeScreen(x, y, boxWidth, boxHeight);
+      drewPicture = true;
       if (morvo.timing.firstFrame === null) morvo.timing.firstFrame = performance.now();
     },
     soundAheadSeconds: () => (audio ? Math.max(0, soundEnd - audio.currentTime) : 0),
@@ -488,18 +494,21 @@
   // stage when it is reached or grows by a whole per cent, the play head
   // when it moves a pixel, the time when its tenth of a second does. Each
   // change costs the browser a style and paint of the controls in its next
-  // frame, on top of any picture's (the time's text a layout too, and the
-  // check of the mouse's hover that follows every layout), so a turn of a
-  // running run shows it only every kTimeLineEvery_ms. The scrubber's
-  // width is the one its observer last saw: reading it from the page
-  // would lay it out.
+  // frame (the time's text a layout too, and the check of the mouse's
+  // hover that follows every layout), and a frame of its own unless a
+  // picture makes one anyway, so a turn of a running run shows it only
+  // every kTimeLineEvery_ms after a picture, or kStillTimeLineEvery_ms.
+  // The scrubber's width is the one its observer last saw: reading it from
+  // the page would lay it out.
   let shownHead = -1;
   let shownText = '';
   let shownAt = -Infinity;
   let scrubberWidth = 0;
+  let drewPicture = false;
   function showTimeLine(always = true) {
     const shownNow = performance.now();
-    if (!always && shownNow - shownAt < kTimeLineEvery_ms) return;
+    const every = drewPicture ? kTimeLineEvery_ms : kStillTimeLineEvery_ms;
+    if (!always && shownNow - shownAt < every) return;
     shownAt = shownNow;
     noteStage();
     const now = emulatedTime();
@@ -540,6 +549,7 @@
   // `always`: the time line is shown now, not only when due.
   function afterRun(always = true) {
     if (watched) watched.feed();
+    drewPicture = false;
     module._morvo_page_show();
     if (module._morvo_page_ended()) {
       finish();
@@ -578,14 +588,30 @@
       }
     }
     afterRun(paused);
-    if (morvo.phase === 'running' && !paused) scheduleTurn();
+    if (morvo.phase === 'running' && !paused) scheduleTurn(true);
+  }
+
+  // The wall clock's milliseconds from now until the run reaches the time
+  // up to which it shows and plays nothing new, unless a key is typed: so
+  // long the page rests, no frame asked for, and the turn after it runs up
+  // to the wall clock. At most kStillTimeLineEvery_ms, so that the time
+  // line goes on.
+  function restFor() {
+    const until = module._morvo_page_rest_until();
+    if (!(until > 0)) return 0;
+    const wall = origin.wall + 1000 * (until - origin.emulated);
+    return Math.min(kStillTimeLineEvery_ms, wall - performance.now());
   }
 
   let turns = 0;
-  function scheduleTurn() {
-    if (turnDue) return;
+  // The turn due rests over a quiet stretch: anything that changes the run
+  // (a key, a seek, the stage's size) takes a turn at once instead.
+  let resting = false;
+  function scheduleTurn(mayRest = false) {
+    if (turnDue && !resting) return;
     const due = ++turns;
     turnDue = due;
+    resting = false;
     const take = () => {
       if (turnDue === due) turn();
     };
@@ -595,7 +621,13 @@
     } else if (document.hidden) {
       setTimeout(take, kHiddenTurn_ms);
     } else {
-      requestAnimationFrame(take);
+      const rest = mayRest ? restFor() : 0;
+      if (rest >= kLeastRest_ms) {
+        resting = true;
+        setTimeout(take, rest);
+      } else {
+        requestAnimationFrame(take);
+      }
     }
   }
 
@@ -618,6 +650,9 @@
     }
     settleAudio();
     showControls();
+    // Paused, the time line shows where the run stands, not where it was
+    // last shown.
+    if (pause) showTimeLine();
   }
 
   function setMuted(mute) {
@@ -777,6 +812,9 @@
     if (code < 0) return;
     event.preventDefault();
     module._morvo_page_type(code);
+    // The key reaches the emulated keyboard at the next refresh, not after
+    // a rest.
+    if (!paused) scheduleTurn();
   }
 
   function scrubberSeconds(event) {

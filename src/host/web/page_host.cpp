@@ -57,6 +57,12 @@ void PageHost::afterRun() {
   if (paced_) sound_.flush(wallNs());
 }
 
+machine::Nanoseconds PageHost::restUntil() const {
+  if (sound_.holding()) return 0;
+  const machine::Nanoseconds quiet_ns = session_.quietUntil();
+  return quiet_ns > session_.nextRefreshAt() ? quiet_ns : 0;
+}
+
 void PageHost::show() {
   const machine::Vga& vga = session_.vga();
   const bool changed = shown_generation_ != vga.generation();
@@ -92,23 +98,46 @@ void PageHost::show() {
 PageHost::RowSpan PageHost::renderChangedRows(const machine::Vga& vga) {
   int width = 0;
   int height = 0;
-  vga.renderRgba(next_rgba_, width, height);
-  const bool same_size = width == width_ && height == height_ && next_rgba_.size() == rgba_.size();
-  rgba_.swap(next_rgba_);
+  vga.renderIndices(next_indices_, width, height);
+  // A pixel's four bytes in memory order, the fourth an opaque alpha.
+  std::array<uint32_t, 256> colours{};
+  const std::array<uint8_t, 768> rgb = vga.colours();
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const std::array<uint8_t, 4> pixel{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 0xFF};
+    std::memcpy(&colours[i], pixel.data(), pixel.size());
+  }
+  const bool same_size =
+      width == width_ && height == height_ && indices_.size() == next_indices_.size();
+  const bool same_colours = colours == colours_;
+  indices_.swap(next_indices_);
   width_ = width;
   height_ = height;
-  if (!same_size) return {0, height};
-  const auto row_bytes = static_cast<std::size_t>(width) * 4;
+  colours_ = colours;
+  if (!same_size || !same_colours) {
+    rgba_.resize(indices_.size() * 4);
+    convertRows(0, height);
+    return {0, height};
+  }
+  const auto row_bytes = static_cast<std::size_t>(width);
   const auto differs = [&](int row) {
     const std::size_t at = static_cast<std::size_t>(row) * row_bytes;
-    return std::memcmp(rgba_.data() + at, next_rgba_.data() + at, row_bytes) != 0;
+    return std::memcmp(indices_.data() + at, next_indices_.data() + at, row_bytes) != 0;
   };
   int first = 0;
   while (first < height && !differs(first)) ++first;
   if (first == height) return {0, 0};
   int last = height - 1;
   while (last > first && !differs(last)) --last;
+  convertRows(first, last - first + 1);
   return {first, last - first + 1};
+}
+
+void PageHost::convertRows(int first, int count) {
+  const std::size_t from = static_cast<std::size_t>(first) * static_cast<std::size_t>(width_);
+  const std::size_t pixels = static_cast<std::size_t>(count) * static_cast<std::size_t>(width_);
+  const uint8_t* index = indices_.data() + from;
+  uint8_t* out = rgba_.data() + from * 4;
+  for (std::size_t i = 0; i < pixels; ++i, out += 4) std::memcpy(out, &colours_[index[i]], 4);
 }
 
 int PageHost::finish() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ class PageHost {
   void type(machine::Keystroke key) { session_.type(key); }
   // Draws the picture when it changed or the stage needs it.
   void show();
+  // The emulated time before which no turn can show or play anything new
+  // unless a key is typed (Session::quietUntil), while no sound waits to go
+  // to the browser; 0 when the next refresh may.
+  machine::Nanoseconds restUntil() const;
 
   const Session& session() const { return session_; }
   Session& session() { return session_; }
@@ -48,18 +53,24 @@ class PageHost {
     int first = 0;
     int count = 0;
   };
-  // Renders the VGA's picture and gives the rows that differ from the one
-  // rendered before: all of them when its size changed, none when no pixel
-  // did.
+  // Takes the VGA's colour indices and gives the rows whose indices differ
+  // from those taken before, made RGBA: all of them when the picture's size
+  // or its colours changed, none when no pixel did. Only those rows are
+  // converted.
   RowSpan renderChangedRows(const machine::Vga& vga);
+  // Rows [first, first + count) of `indices_` into `rgba_`.
+  void convertRows(int first, int count);
 
   Session session_;
   bool paced_ = true;
   double started_ms_ = 0;
   std::optional<uint64_t> shown_generation_;
+  // The picture as shown, its indices and the colours they stood for, a
+  // pixel of RGBA each.
   std::vector<uint8_t> rgba_;
-  // The picture rendered before, kept to find the rows that changed.
-  std::vector<uint8_t> next_rgba_;
+  std::vector<uint8_t> indices_;
+  std::array<uint32_t, 256> colours_{};
+  std::vector<uint8_t> next_indices_;
   int width_ = 0;
   int height_ = 0;
   PageSound sound_;

@@ -157,10 +157,10 @@ EMSCRIPTEN_KEEPALIVE void morvo_page_warm_up() {
   if (!options) return;
   morvo::host::Session run(morvo::host::runSettings(*options, std::nullopt));
   run.advanceTo(morvo::host::kWarmUpNs);
-  std::vector<uint8_t> rgba;
+  std::vector<uint8_t> indices;
   int width = 0;
   int height = 0;
-  run.vga().renderRgba(rgba, width, height);
+  run.vga().renderIndices(indices, width, height);
 }
 
 // Starts a run; morvo_page_refused_code() then tells whether it runs.
@@ -214,6 +214,13 @@ EMSCRIPTEN_KEEPALIVE void morvo_page_show() {
 EMSCRIPTEN_KEEPALIVE double morvo_page_time() {
   const auto& host = thePage().host;
   return host ? morvo::machine::toSeconds(host->session().now()) : 0;
+}
+
+// The emulated second up to which the run shows and plays nothing new
+// unless a key is typed; 0 when its next refresh may.
+EMSCRIPTEN_KEEPALIVE double morvo_page_rest_until() {
+  const auto& host = thePage().host;
+  return host ? morvo::machine::toSeconds(host->restUntil()) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* morvo_page_stage() {

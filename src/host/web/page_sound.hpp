@@ -26,6 +26,9 @@ class PageSound {
   // Drops what is gathered or scheduled: the run went on elsewhere (a
   // seek), and the sound starts afresh from there.
   void forget();
+  // True while bytes the card played wait to go to the browser: the next
+  // flush must come in time.
+  bool holding() const { return !held_.empty() || (feed_ && feed_->pendingBytes() > 0); }
 
  private:
   std::optional<AudioFeed> feed_;
