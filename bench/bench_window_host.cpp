@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -37,27 +38,15 @@ struct Sample {
   double cpu_s;
 };
 
-// User and system time of a running process so far, from /proc.
+// The CPU time of a running process so far, all its threads, as the
+// kernel counts it, in nanoseconds: the user and system times of
+// /proc/PID/stat come in whole clock ticks (10 ms), which over the melt's
+// six seconds would swing its share by a third of a point.
 bool cpuSecondsOf(pid_t pid, double& seconds) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return false;
-  // The fields after the command name, which ends in the last ')'.
-  const std::size_t end = text.rfind(')');
-  if (end == std::string::npos) return false;
-  std::vector<std::string> fields;
-  std::size_t at = end + 2;
-  while (at < text.size()) {
-    const std::size_t next = text.find(' ', at);
-    fields.push_back(text.substr(at, next - at));
-    if (next == std::string::npos) break;
-    at = next + 1;
-  }
-  // utime and stime are the 14th and 15th fields of the whole line.
-  if (fields.size() < 13) return false;
-  const double ticks =
-      std::strtod(fields[11].c_str(), nullptr) + std::strtod(fields[12].c_str(), nullptr);
-  seconds = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  clockid_t clock{};
+  timespec used{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0) return false;
+  seconds = static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
   return true;
 }
 
