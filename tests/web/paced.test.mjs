@@ -85,3 +85,27 @@ test('a paced run shows the native frames, and ends by Escape or by a key after 
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('a key typed while the run rests reaches it at the next refresh, as while it runs', async () => {
+  const page = await openStage('?trace&start-time=10:00:00');
+  await page.click('#stage');
+  // Where emulated time stands against the wall clock, read in the melt,
+  // where the run changes at every frame and so takes a turn at each.
+  await page.waitForFunction(() => window.morvo.state().stage === 'melt', null,
+    { timeout: 60000, polling: 100 });
+  const ahead = await page.evaluate(() => window.morvo.state().time - performance.now() / 1000);
+  // Once the credits are all printed (31.3 s) the run waits for a key:
+  // nothing changes, and the page rests between turns up to a second long.
+  await page.waitForFunction(() => window.morvo.state().time > 32.5, null,
+    { timeout: 60000, polling: 100 });
+  await new Promise((resolve) => setTimeout(resolve, 1700));
+  const pressed = await page.evaluate(() => performance.now() / 1000);
+  await page.keyboard.press('Enter');
+  await waitForEnd(page);
+  const key = (await page.evaluate(() => window.morvo.trace)).map((line) => JSON.parse(line))
+    .find((event) => event.ev === 'key');
+  const late = key.t - (pressed + ahead);
+  assert.ok(late > -0.1 && late < 0.15, `the key was typed ${late.toFixed(3)} s after it was pressed`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

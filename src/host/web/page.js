@@ -558,6 +558,11 @@
     showTimeLine(always);
   }
 
+  // The emulated time the paced run is due at, at the wall clock's `now`.
+  function pacedTarget(now = performance.now()) {
+    return origin.emulated + (now - origin.wall) / 1000;
+  }
+
   // One turn of the run: emulated time up to the wall clock's (paced) or
   // as far as the turn allows (free), then the picture.
   function turn() {
@@ -570,13 +575,14 @@
       if (morvo.phase !== 'running') return;
     }
     const started = performance.now();
+    let caughtUp = true;
     if (!paused) {
       if (free) {
         do {
           module._morvo_page_advance(emulatedTime() + kFreeSlice_s);
         } while (!module._morvo_page_ended() && performance.now() - started < kFreeTurn_ms);
       } else {
-        let target = origin.emulated + (started - origin.wall) / 1000;
+        let target = pacedTarget(started);
         if (target - emulatedTime() > kMaxLag_s) {
           takeOrigin();
           target = origin.emulated;
@@ -585,10 +591,12 @@
           module._morvo_page_advance(Math.min(target, emulatedTime() + kCatchUpSlice_s));
         } while (!module._morvo_page_ended() && emulatedTime() < target &&
                  performance.now() - started < kTurnBudget_ms);
+        caughtUp = emulatedTime() >= target;
       }
     }
     afterRun(paused);
-    if (morvo.phase === 'running' && !paused) scheduleTurn(true);
+    // A run behind the wall clock catches up frame by frame before it rests.
+    if (morvo.phase === 'running' && !paused) scheduleTurn(caughtUp);
   }
 
   // The wall clock's milliseconds from now until the run reaches the time
@@ -811,9 +819,11 @@
     const code = keystroke(event);
     if (code < 0) return;
     event.preventDefault();
+    // Over a rest the run stands where its last turn left it: it catches up
+    // with the wall clock first, so that the key is typed at the first
+    // refresh after it was pressed, as in a run that takes every frame.
+    if (resting) module._morvo_page_advance(pacedTarget());
     module._morvo_page_type(code);
-    // The key reaches the emulated keyboard at the next refresh, not after
-    // a rest.
     if (!paused) scheduleTurn();
   }
 
