@@ -25,6 +25,18 @@ async function look(page) {
   }));
 }
 
+// The native run to compare with, and the page's traced run of the same
+// start, going and past its first second.
+async function runningPastOneSecond() {
+  const native = nativeRun(['--start-time', '10:00:00', '--keys', '60:Enter']);
+  assert.equal(native.status, 0);
+  const page = await openStage('?trace&start-time=10:00:00');
+  await installStageReader(page);
+  await page.click('#stage');
+  await page.waitForFunction(() => window.morvo.state().time > 1, null, { timeout: 30000 });
+  return { native, page };
+}
+
 function assertAsNative(native, seen, label) {
   const frame = frameAt(native.frames, seen.state.time);
   assert.equal(frame.width, 320, label);
@@ -33,12 +45,7 @@ function assertAsNative(native, seen, label) {
 }
 
 test('pause, step and seek show the uninterrupted run at each time', async () => {
-  const native = nativeRun(['--start-time', '10:00:00', '--keys', '60:Enter']);
-  assert.equal(native.status, 0);
-  const page = await openStage('?trace&start-time=10:00:00');
-  await installStageReader(page);
-  await page.click('#stage');
-  await page.waitForFunction(() => window.morvo.state().time > 1, null, { timeout: 30000 });
+  const { native, page } = await runningPastOneSecond();
 
   await page.evaluate(() => window.morvo.pause());
   const paused = await look(page);
@@ -77,12 +84,7 @@ test('pause, step and seek show the uninterrupted run at each time', async () =>
 // changed size, and so has new canvases, shows the whole picture again,
 // here while the picture is held and nothing else would draw it.
 test('a stage that changed size shows the whole picture, then the changes after it', async () => {
-  const native = nativeRun(['--start-time', '10:00:00', '--keys', '60:Enter']);
-  assert.equal(native.status, 0);
-  const page = await openStage('?trace&start-time=10:00:00');
-  await installStageReader(page);
-  await page.click('#stage');
-  await page.waitForFunction(() => window.morvo.state().time > 1, null, { timeout: 30000 });
+  const { native, page } = await runningPastOneSecond();
   assert.equal(await page.evaluate(() => window.morvo.seek(16.5)), true);
   for (const [viewport, shown] of [[{ width: 960, height: 720 }, 917], [kWholePixelViewport, 1600]]) {
     await page.setViewportSize(viewport);
@@ -101,12 +103,7 @@ test('a stage that changed size shows the whole picture, then the changes after 
 });
 
 test('a stage that changed size shows the whole picture, paused, stepped and running', async () => {
-  const native = nativeRun(['--start-time', '10:00:00', '--keys', '60:Enter']);
-  assert.equal(native.status, 0);
-  const page = await openStage('?trace&start-time=10:00:00');
-  await installStageReader(page);
-  await page.click('#stage');
-  await page.waitForFunction(() => window.morvo.state().time > 1, null, { timeout: 30000 });
+  const { native, page } = await runningPastOneSecond();
   await page.evaluate(() => window.morvo.pause());
   assert.equal(await page.evaluate(() => window.morvo.seek(21.3)), true);
   for (const viewport of [{ width: 960, height: 720 }, kWholePixelViewport]) {
