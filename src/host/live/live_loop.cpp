@@ -40,7 +40,7 @@ machine::Nanoseconds LiveLoop::nextTarget(Session& session) {
   const machine::Nanoseconds next_ns = session.now() + 1;
   if (session.ended() || paused()) return next_ns;
   const machine::Nanoseconds quiet_ns = session.quietUntil();
-  if (quiet_ns <= session.nextRefreshAt() || !mayWaitLong()) return next_ns;
+  if (quiet_ns == 0 || !mayWaitLong()) return next_ns;
   session.syncOutputsBefore(quiet_ns);
   const machine::Nanoseconds until_ns = pacer_.wallFor(quiet_ns);
   while (!session.ended() && wallNs() < until_ns && !waitForEvent(until_ns)) {

@@ -72,7 +72,9 @@ machine::Nanoseconds Session::nextRefreshAt() const {
 }
 
 machine::Nanoseconds Session::quietUntil() const {
-  return ended_ || typed_since_run_ ? 0 : machine_->quietUntil();
+  if (ended_ || typed_since_run_) return 0;
+  const machine::Nanoseconds quiet_ns = machine_->quietUntil();
+  return quiet_ns > nextRefreshAt() ? quiet_ns : 0;
 }
 
 void Session::setTrace(machine::TraceSink* trace) {

@@ -140,8 +140,9 @@ class Session {
   // The emulated time of the next display refresh.
   machine::Nanoseconds nextRefreshAt() const;
   // Between steps: the time before which the run shows and plays nothing
-  // new unless a key is typed (see Machine::quietUntil); 0 when unknown,
-  // and once a key was typed since the run last moved.
+  // new unless a key is typed (see Machine::quietUntil), beyond the next
+  // refresh; 0 when the next refresh may show or play something, and once
+  // a key was typed since the run last moved.
   machine::Nanoseconds quietUntil() const;
   // The host is about to wait for its events without running the PC, up to
   // emulated `until_ns`: the outputs write out what they hold now when they

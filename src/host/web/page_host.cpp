@@ -58,9 +58,7 @@ void PageHost::afterRun() {
 }
 
 machine::Nanoseconds PageHost::restUntil() const {
-  if (sound_.holding()) return 0;
-  const machine::Nanoseconds quiet_ns = session_.quietUntil();
-  return quiet_ns > session_.nextRefreshAt() ? quiet_ns : 0;
+  return sound_.holding() ? 0 : session_.quietUntil();
 }
 
 void PageHost::show() {
