@@ -19,12 +19,21 @@ uint64_t wordAt(const uint8_t* bytes) {
 }  // namespace
 
 uint8_t differingBytes(const uint8_t* a, const uint8_t* b) {
-  // Most words of a picture that changes in places are the same: those cost
-  // one comparison, the rest a byte at a time.
-  if (wordAt(a) == wordAt(b)) return 0;
-  unsigned bits = 0;
-  for (unsigned i = 0; i < 8; ++i) bits |= (a[i] != b[i] ? 1u : 0u) << i;
-  return static_cast<uint8_t>(bits);
+  const uint64_t differing = wordAt(a) ^ wordAt(b);
+  // Most words of a picture that changes in places are the same.
+  if (differing == 0) return 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The top bit of each byte that is not zero, then those eight bits
+    // gathered into the top byte by one multiplication: byte i's lands on
+    // bit 56 + i, and no two partial products meet there.
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t tops = (((differing & kLow7) + kLow7) | differing) & ~kLow7;
+    return static_cast<uint8_t>(((tops >> 7) * 0x0102040810204080ull) >> 56);
+  } else {
+    unsigned bits = 0;
+    for (unsigned i = 0; i < 8; ++i) bits |= (a[i] != b[i] ? 1u : 0u) << i;
+    return static_cast<uint8_t>(bits);
+  }
 }
 
 void ChangedPixels::reset(ViewSize size) {

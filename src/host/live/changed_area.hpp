@@ -32,6 +32,19 @@ class ChangedPixels {
   // the band that changed there. The melt's blocks, far apart in a band,
   // thus cost no more than their own pixels.
   std::vector<ViewRect> areas(int band_rows) const;
+  // Calls `run`(y, first, end) for each run of changed pixels [first, end)
+  // of row y, from the top, left to right.
+  template <typename Run>
+  void forEachRun(const Run& run) const {
+    for (int y = 0; y < height_; ++y) {
+      const uint64_t* bits = row(y);
+      for (int x = nextColumn(bits, 0, true); x < width_;) {
+        const int end = nextColumn(bits, x, false);
+        run(y, x, end);
+        x = nextColumn(bits, end, true);
+      }
+    }
+  }
 
   // Joining two runs this close costs less than redrawing them apart.
   static constexpr int kJoinGap = 16;

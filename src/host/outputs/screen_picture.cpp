@@ -8,8 +8,8 @@
 
 namespace morvo::host {
 
-void ScreenPicture::convert(const uint8_t* indices, std::size_t at, std::size_t count) {
-  const uint8_t* index = indices + at;
+void ScreenPicture::convert(std::size_t at, std::size_t count) {
+  const uint8_t* index = indices_.data() + at;
   uint8_t* out = rgb_.data() + at * 3;
   for (const uint8_t* end = index + count; index < end; ++index) {
     const uint8_t* colour = &colours_[static_cast<std::size_t>(*index) * 3];
@@ -34,9 +34,10 @@ bool ScreenPicture::update(const machine::Vga& vga) {
     colours_ = colours;
     indices_.swap(next_indices_);
     rgb_.resize(pixels * 3);
-    convert(indices_.data(), 0, pixels);
     changed_.reset({width_, height_});
     changed_.markAll();
+    unconverted_.reset({width_, height_});
+    unconverted_.markAll();
     return true;
   }
   const auto row_bytes = static_cast<std::size_t>(width_);
@@ -51,17 +52,32 @@ bool ScreenPicture::update(const machine::Vga& vga) {
     for (; x < whole_words; x += 8) {
       if (const uint8_t bits = differingBytes(before + x, after + x)) {
         changed_.markEight(static_cast<int>(x), y, bits);
-        convert(next_indices_.data(), at + x, 8);
+        unconverted_.markEight(static_cast<int>(x), y, bits);
       }
     }
     for (; x < row_bytes; ++x) {
       if (before[x] == after[x]) continue;
       changed_.mark(static_cast<int>(x), y);
-      convert(next_indices_.data(), at + x, 1);
+      unconverted_.mark(static_cast<int>(x), y);
     }
   }
   indices_.swap(next_indices_);
   return true;
+}
+
+const std::vector<uint8_t>& ScreenPicture::rgb() {
+  const auto row_pixels = static_cast<std::size_t>(width_);
+  unconverted_.forEachRun([&](int y, int x0, int x1) {
+    convert(static_cast<std::size_t>(y) * row_pixels + static_cast<std::size_t>(x0),
+            static_cast<std::size_t>(x1 - x0));
+  });
+  unconverted_.clear();
+  return rgb_;
+}
+
+std::vector<uint8_t> ScreenPicture::take() {
+  rgb();
+  return std::move(rgb_);
 }
 
 std::vector<ViewRect> ScreenPicture::takeChanges(int band_rows) {

@@ -15,18 +15,20 @@ class Vga;
 
 namespace morvo::host {
 
-// The emulated screen as RGB bytes at its native size, converted from the
-// VGA's indices and DAC when the picture changed since the last look: only
-// the pixels whose colour indices changed, eight at a time, unless the size
-// or the colours changed. Where it changed is known from the indices, so that a host
-// needs no copy of the picture it showed to find what to redraw.
+// The emulated screen at its native size, as the VGA's colour indices and
+// as RGB bytes, taken from the VGA when the picture changed since the last
+// look. The RGB bytes are converted from the indices when they are asked
+// for: only the pixels whose colour indices changed since, eight at a time,
+// unless the size or the colours changed; a host that draws from the
+// indices converts none. Where it changed is known from the indices, so
+// that a host needs no copy of the picture it showed to find what to
+// redraw.
 class ScreenPicture {
  public:
-  // True when the picture may have changed since the last call, and what
-  // changed was converted.
+  // True when the picture may have changed since the last call.
   bool update(const machine::Vga& vga);
 
-  const std::vector<uint8_t>& rgb() const { return rgb_; }
+  const std::vector<uint8_t>& rgb();
   int width() const { return width_; }
   int height() const { return height_; }
   // Each pixel's colour index, and the colours they stand for (an RGB
@@ -38,11 +40,11 @@ class ScreenPicture {
   // the whole picture once its size or its colours changed.
   std::vector<ViewRect> takeChanges(int band_rows);
   // Hands the converted picture over; the next update converts it whole.
-  std::vector<uint8_t> take() { return std::move(rgb_); }
+  std::vector<uint8_t> take();
 
  private:
-  // `count` pixels of `indices`, a picture of this size, from pixel `at`.
-  void convert(const uint8_t* indices, std::size_t at, std::size_t count);
+  // `count` pixels from pixel `at` into the RGB bytes.
+  void convert(std::size_t at, std::size_t count);
 
   std::optional<uint64_t> generation_;
   std::vector<uint8_t> rgb_;
@@ -53,6 +55,8 @@ class ScreenPicture {
   int height_ = 0;
   // Since the last takeChanges.
   ChangedPixels changed_;
+  // Since the RGB bytes were last asked for.
+  ChangedPixels unconverted_;
 };
 
 }  // namespace morvo::host

@@ -66,6 +66,17 @@ void repeatEach(const Pixel& pixel, int first, int end, uint32_t* out) {
 
 }  // namespace
 
+PixelPalette pixelPalette(const std::array<uint8_t, 768>& colours, PixelLayout layout) {
+  PixelPalette pixels{};
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const uint8_t* colour = &colours[i * 3];
+    pixels[i] = layout.opaque_bits | (static_cast<uint32_t>(colour[0]) << layout.red_shift) |
+                (static_cast<uint32_t>(colour[1]) << layout.green_shift) |
+                (static_cast<uint32_t>(colour[2]) << layout.blue_shift);
+  }
+  return pixels;
+}
+
 std::vector<SharpScaler::Tap> SharpScaler::tapsFor(int from, int to, int prescaled) {
   // Linear filtering samples the blown-up picture at each target pixel's
   // centre, (x + 0.5) * prescaled / to - 0.5, here in exact integers.
@@ -116,9 +127,10 @@ void SharpScaler::prepare(ViewSize from, ViewSize to) {
                       ? repeat
                       : 0;
   rows_ = tapsFor(from.height, to.height, prescaled.height);
-  from_row_bytes_ = static_cast<std::size_t>(from.width) * 3;
+  from_row_bytes_ = static_cast<std::size_t>(from.width);
   for (CachedRow& cached : cache_) cached.pixels.resize(static_cast<std::size_t>(to.width));
   blended_.resize(static_cast<std::size_t>(to.width));
+  narrow_.resize(static_cast<std::size_t>(from.width));
   from_ = from;
   to_ = to;
 }
@@ -134,8 +146,8 @@ std::pair<int, int> SharpScaler::reach(const std::vector<Tap>& taps, int from, i
   return {static_cast<int>(first - taps.begin()), static_cast<int>(last - taps.begin())};
 }
 
-const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row, PixelLayout layout,
-                                       int x0, int x1) {
+const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& indices,
+                                       const PixelPalette& palette, int row, int x0, int x1) {
   for (int slot = 0; slot < 2; ++slot) {
     if (cache_[slot].row == row) {
       least_recent_ = 1 - slot;
@@ -146,36 +158,15 @@ const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row,
   least_recent_ = 1 - slot;
   CachedRow& cached = cache_[slot];
   cached.row = row;
-  const uint8_t* source = rgb.data() + static_cast<std::size_t>(row) * from_row_bytes_;
-  const auto pixel = [&](int x) {
-    const uint8_t* at = source + static_cast<std::size_t>(x) * 3;
-    return layout.opaque_bits | (static_cast<uint32_t>(at[0]) << layout.red_shift) |
-           (static_cast<uint32_t>(at[1]) << layout.green_shift) |
-           (static_cast<uint32_t>(at[2]) << layout.blue_shift);
-  };
+  const uint8_t* source = indices.data() + static_cast<std::size_t>(row) * from_row_bytes_;
+  const auto pixel = [&](int x) { return palette[source[x]]; };
   uint32_t* pixels = cached.pixels.data();
   if (whole_repeat_ > 0) {
-    // Whole pixels from the one that holds x0 to the one that holds x1 - 1;
-    // the cached row has room for them all.
+    // Whole pixels from the one that holds x0 to the one that holds x1 - 1,
+    // each once, at its own column: repeatedRow repeats them.
     const int first = x0 / whole_repeat_;
     const int end = (x1 - 1) / whole_repeat_ + 1;
-    uint32_t* out = pixels + first * whole_repeat_;
-    switch (whole_repeat_) {
-      case 2:
-        repeatEach<2>(pixel, first, end, out);
-        break;
-      case 3:
-        repeatEach<3>(pixel, first, end, out);
-        break;
-      case 4:
-        repeatEach<4>(pixel, first, end, out);
-        break;
-      default:
-        for (int x = first; x < end; ++x) {
-          out = std::fill_n(out, whole_repeat_, pixel(x));
-        }
-        break;
-    }
+    for (int x = first; x < end; ++x) pixels[x] = pixel(x);
     return pixels;
   }
   // Where a source pixel is repeated, its copies are written as one run.
@@ -193,6 +184,39 @@ const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& rgb, int row,
     }
   }
   return pixels;
+}
+
+const uint32_t* SharpScaler::repeatedRow(const std::vector<uint8_t>& indices,
+                                         const PixelPalette& palette, const Tap& tap, int x0,
+                                         int x1) {
+  const int first = x0 / whole_repeat_;
+  const int end = (x1 - 1) / whole_repeat_ + 1;
+  const uint32_t* pixels = acrossRow(indices, palette, tap.first, x0, x1);
+  if (tap.weight != 0) {
+    // Blended before they are repeated, each pixel once.
+    const uint32_t* below = acrossRow(indices, palette, tap.first + 1, x0, x1);
+    const auto weight = static_cast<uint32_t>(tap.weight);
+    for (int x = first; x < end; ++x)
+      narrow_[static_cast<std::size_t>(x)] = blend(pixels[x], below[x], weight);
+    pixels = narrow_.data();
+  }
+  const auto pixel = [pixels](int x) { return pixels[x]; };
+  uint32_t* out = blended_.data() + first * whole_repeat_;
+  switch (whole_repeat_) {
+    case 2:
+      repeatEach<2>(pixel, first, end, out);
+      break;
+    case 3:
+      repeatEach<3>(pixel, first, end, out);
+      break;
+    case 4:
+      repeatEach<4>(pixel, first, end, out);
+      break;
+    default:
+      for (int x = first; x < end; ++x) out = std::fill_n(out, whole_repeat_, pixel(x));
+      break;
+  }
+  return blended_.data();
 }
 
 std::vector<SharpScaler::Run>::const_iterator SharpScaler::runAt(int x) const {
@@ -217,18 +241,18 @@ void SharpScaler::blendRows(const uint32_t* a, const uint32_t* b, uint32_t weigh
   }
 }
 
-void SharpScaler::scale(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, uint8_t* out,
-                        std::size_t pitch_bytes, PixelLayout layout) {
-  rescale(rgb, from, to, out, pitch_bytes, layout, {0, 0, from.width, from.height});
+void SharpScaler::scale(const std::vector<uint8_t>& indices, const PixelPalette& palette,
+                        ViewSize from, ViewSize to, uint8_t* out, std::size_t pitch_bytes) {
+  rescale(indices, palette, from, to, out, pitch_bytes, {0, 0, from.width, from.height});
 }
 
-ViewRect SharpScaler::rescale(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to,
-                              uint8_t* out, std::size_t pitch_bytes, PixelLayout layout,
+ViewRect SharpScaler::rescale(const std::vector<uint8_t>& indices, const PixelPalette& palette,
+                              ViewSize from, ViewSize to, uint8_t* out, std::size_t pitch_bytes,
                               ViewRect changed) {
   if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0 ||
       changed.width <= 0 || changed.height <= 0 ||
-      rgb.size() <
-          static_cast<std::size_t>(from.width) * static_cast<std::size_t>(from.height) * 3) {
+      indices.size() <
+          static_cast<std::size_t>(from.width) * static_cast<std::size_t>(from.height)) {
     return {};
   }
   if (from != from_ || to != to_) prepare(from, to);
@@ -244,11 +268,13 @@ ViewRect SharpScaler::rescale(const std::vector<uint8_t>& rgb, ViewSize from, Vi
     const Tap& tap = rows_[static_cast<std::size_t>(y)];
     const Tap* above = y > y0 ? &rows_[static_cast<std::size_t>(y - 1)] : nullptr;
     if (!previous || above->first != tap.first || above->weight != tap.weight) {
-      const uint32_t* a = acrossRow(rgb, tap.first, layout, x0, x1);
-      if (tap.weight == 0) {
-        previous = a;
+      if (whole_repeat_ > 0) {
+        previous = repeatedRow(indices, palette, tap, x0, x1);
+      } else if (tap.weight == 0) {
+        previous = acrossRow(indices, palette, tap.first, x0, x1);
       } else {
-        blendRows(a, acrossRow(rgb, tap.first + 1, layout, x0, x1),
+        const uint32_t* a = acrossRow(indices, palette, tap.first, x0, x1);
+        blendRows(a, acrossRow(indices, palette, tap.first + 1, x0, x1),
                   static_cast<uint32_t>(tap.weight), x0, x1, blended_.data());
         previous = blended_.data();
       }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -18,6 +19,12 @@ struct PixelLayout {
   uint32_t opaque_bits = 0;  // alpha, where the format has it
 };
 
+// The target pixel that each colour index stands for.
+using PixelPalette = std::array<uint32_t, 256>;
+
+// The 256 colours (an RGB triple each) as target pixels.
+PixelPalette pixelPalette(const std::array<uint8_t, 768>& colours, PixelLayout layout);
+
 // Scales a picture to the letterbox with sharp pixels: the result is that of
 // blowing the picture up by whole pixels to sharpPrescale's size and then
 // filtering that linearly down to the target size, so only the seams
@@ -26,17 +33,18 @@ struct PixelLayout {
 // columns are plain copies.
 class SharpScaler {
  public:
-  // `rgb` holds from.width x from.height pixels of 3 bytes; `out` points at
-  // the target's top-left pixel, `pitch_bytes` apart row to row. Nothing is
-  // written when `rgb` is too short for `from` or a size is empty.
-  void scale(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, uint8_t* out,
-             std::size_t pitch_bytes, PixelLayout layout);
+  // `indices` holds from.width x from.height colour indices, which
+  // `palette` makes target pixels; `out` points at the target's top-left
+  // pixel, `pitch_bytes` apart row to row. Nothing is written when
+  // `indices` is too short for `from` or a size is empty.
+  void scale(const std::vector<uint8_t>& indices, const PixelPalette& palette, ViewSize from,
+             ViewSize to, uint8_t* out, std::size_t pitch_bytes);
   // The same, where the target already holds the scaled picture of the
   // same sizes before the pixels in the source rectangle `changed` changed:
   // only the target pixels they reach are written. Returns that rectangle
   // of the target; empty when nothing was written.
-  ViewRect rescale(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to, uint8_t* out,
-                   std::size_t pitch_bytes, PixelLayout layout, ViewRect changed);
+  ViewRect rescale(const std::vector<uint8_t>& indices, const PixelPalette& palette, ViewSize from,
+                   ViewSize to, uint8_t* out, std::size_t pitch_bytes, ViewRect changed);
 
  private:
   // One output column (or row) from source pixel `first`, blended with the
@@ -62,13 +70,19 @@ class SharpScaler {
   void prepare(ViewSize from, ViewSize to);
   // The source row resampled across, as target pixels; cached, because
   // neighbouring output rows come from the same source rows.
-  // Only target pixels [x0, x1) are made.
-  const uint32_t* acrossRow(const std::vector<uint8_t>& rgb, int row, PixelLayout layout, int x0,
-                            int x1);
+  // Only target pixels [x0, x1) are made. Where each source pixel is
+  // repeated whole, the source pixels that make them, each once at its own
+  // column.
+  const uint32_t* acrossRow(const std::vector<uint8_t>& indices, const PixelPalette& palette,
+                            int row, int x0, int x1);
   // Target pixels [x0, x1) of a row blended from two rows across, `a` and
   // `b`, into `out`.
   void blendRows(const uint32_t* a, const uint32_t* b, uint32_t weight, int x0, int x1,
                  uint32_t* out) const;
+  // Where each source pixel is repeated whole: target pixels [x0, x1) of the
+  // row that `tap` samples, in blended_.
+  const uint32_t* repeatedRow(const std::vector<uint8_t>& indices, const PixelPalette& palette,
+                              const Tap& tap, int x0, int x1);
   // The first of the column runs that reaches target column `x`.
   std::vector<Run>::const_iterator runAt(int x) const;
 
@@ -85,8 +99,10 @@ class SharpScaler {
     std::vector<uint32_t> pixels;
   };
   CachedRow cache_[2];
-  // The last row blended from two.
+  // The last row blended from two, or repeated whole.
   std::vector<uint32_t> blended_;
+  // The last row blended from two before it was repeated.
+  std::vector<uint32_t> narrow_;
   int least_recent_ = 0;
 };
 

@@ -55,6 +55,19 @@ bool drawsNowhere(const char* video_driver) {
   return std::strcmp(video_driver, "offscreen") == 0 || std::strcmp(video_driver, "dummy") == 0;
 }
 
+// The layout of the window's own pixels, where they are 32-bit with whole
+// bytes; none otherwise.
+std::optional<PixelLayout> wholeByteLayout(const SDL_PixelFormat& format) {
+  const bool whole_bytes = format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0 &&
+                           format.Rshift % 8 == 0 && format.Gshift % 8 == 0 &&
+                           format.Bshift % 8 == 0;
+  if (format.BytesPerPixel != 4 || !whole_bytes) return std::nullopt;
+  return PixelLayout{format.Rshift, format.Gshift, format.Bshift, format.Amask};
+}
+
+// The canvas's layout, that of SDL_PIXELFORMAT_RGB888.
+constexpr PixelLayout kCanvasLayout{16, 8, 0, 0};
+
 bool windowNeedsDrawing(Uint8 window_event) {
   switch (window_event) {
     case SDL_WINDOWEVENT_SHOWN:
@@ -127,8 +140,12 @@ struct WindowHost::Impl : LiveLoop {
   void show();
   void draw();
   // Draws the part of the picture in `changed` into the letterbox `box`;
-  // the part of the window written, empty for none.
-  ViewRect drawPicture(SDL_Surface* surface, ViewRect box, ViewRect changed);
+  // the part of the window written, empty for none. `palette` is
+  // paletteFor(surface).
+  ViewRect drawPicture(SDL_Surface* surface, ViewRect box, ViewRect changed,
+                       const PixelPalette& palette);
+  // The picture's colours as the pixels drawPicture writes.
+  PixelPalette paletteFor(const SDL_Surface* surface) const;
 };
 
 WindowHost::Impl::~Impl() {
@@ -399,9 +416,10 @@ void WindowHost::Impl::show() {
   SDL_Surface* surface = sdl().GetWindowSurface(window);
   if (!surface) return;
   const ViewRect box = letterbox({surface->w, surface->h});
+  const PixelPalette palette = paletteFor(surface);
   std::vector<SDL_Rect> areas;
   for (const ViewRect& changed : changes) {
-    const ViewRect drawn = drawPicture(surface, box, changed);
+    const ViewRect drawn = drawPicture(surface, box, changed, palette);
     if (drawn.width > 0) areas.push_back({drawn.x, drawn.y, drawn.width, drawn.height});
   }
   if (!areas.empty()) {
@@ -425,28 +443,28 @@ void WindowHost::Impl::draw() {
   };
   if (box.width > 0 && box.height > 0 && picture.width() > 0) {
     sdl().FillRects(surface, borders, 4, black);
-    drawPicture(surface, box, {0, 0, picture.width(), picture.height()});
+    drawPicture(surface, box, {0, 0, picture.width(), picture.height()}, paletteFor(surface));
   } else {
     sdl().FillRect(surface, nullptr, black);
   }
   sdl().UpdateWindowSurface(window);
 }
 
-ViewRect WindowHost::Impl::drawPicture(SDL_Surface* surface, ViewRect box, ViewRect changed) {
-  const SDL_PixelFormat& format = *surface->format;
+PixelPalette WindowHost::Impl::paletteFor(const SDL_Surface* surface) const {
+  return pixelPalette(picture.colours(), wholeByteLayout(*surface->format).value_or(kCanvasLayout));
+}
+
+ViewRect WindowHost::Impl::drawPicture(SDL_Surface* surface, ViewRect box, ViewRect changed,
+                                       const PixelPalette& palette) {
+  const ViewSize from{picture.width(), picture.height()};
   const ViewSize size{box.width, box.height};
-  const bool whole_bytes = format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0 &&
-                           format.Rshift % 8 == 0 && format.Gshift % 8 == 0 &&
-                           format.Bshift % 8 == 0;
-  if (format.BytesPerPixel == 4 && whole_bytes) {
+  if (wholeByteLayout(*surface->format)) {
     if (sdl().LockSurface(surface) != 0) return {};
     auto* pixels = static_cast<uint8_t*>(surface->pixels) +
                    static_cast<std::size_t>(box.y) * static_cast<std::size_t>(surface->pitch) +
                    static_cast<std::size_t>(box.x) * 4;
-    const ViewRect drawn =
-        scaler.rescale(picture.rgb(), {picture.width(), picture.height()}, size, pixels,
-                       static_cast<std::size_t>(surface->pitch),
-                       {format.Rshift, format.Gshift, format.Bshift, format.Amask}, changed);
+    const ViewRect drawn = scaler.rescale(picture.indices(), palette, from, size, pixels,
+                                          static_cast<std::size_t>(surface->pitch), changed);
     sdl().UnlockSurface(surface);
     return {box.x + drawn.x, box.y + drawn.y, drawn.width, drawn.height};
   }
@@ -458,12 +476,11 @@ ViewRect WindowHost::Impl::drawPicture(SDL_Surface* surface, ViewRect box, ViewR
     changed = {0, 0, picture.width(), picture.height()};
   }
   const ViewRect drawn =
-      scaler.rescale(picture.rgb(), {picture.width(), picture.height()}, size,
-                     static_cast<uint8_t*>(canvas->pixels), static_cast<std::size_t>(canvas->pitch),
-                     {16, 8, 0, 0}, changed);
-  SDL_Rect from{drawn.x, drawn.y, drawn.width, drawn.height};
+      scaler.rescale(picture.indices(), palette, from, size, static_cast<uint8_t*>(canvas->pixels),
+                     static_cast<std::size_t>(canvas->pitch), changed);
+  SDL_Rect from_rect{drawn.x, drawn.y, drawn.width, drawn.height};
   SDL_Rect target{box.x + drawn.x, box.y + drawn.y, drawn.width, drawn.height};
-  sdl().UpperBlit(canvas, &from, surface, &target);
+  sdl().UpperBlit(canvas, &from_rect, surface, &target);
   return {target.x, target.y, target.w, target.h};
 }
 

@@ -114,6 +114,32 @@ TEST_F(ScreenPictureTest, NewColoursOrANewSizeChangeTheWholePicture) {
             changedAreas(before, rendered(), {640, 400}, kBandRows));
 }
 
+// A host that draws from the indices never asks for the RGB bytes: what
+// changed over many updates, colours and sizes too, is all converted when
+// it finally does.
+TEST_F(ScreenPictureTest, UpdatesNotLookedAtAreConvertedAtTheNextLook) {
+  expectUpdatedToTheWholePicture("first look");
+  uint8_t colour = 1;
+  for (const auto& [x, y] : {std::pair{0, 0}, {319, 199}, {64, 5}, {63, 5}, {200, 100}}) {
+    vga.setPixel(x, y, colour++);
+    EXPECT_TRUE(picture.update(vga));
+    EXPECT_EQ(picture.indices()[static_cast<std::size_t>(y * 320 + x)], colour - 1);
+  }
+  EXPECT_TRUE(picture.rgb() == rendered());
+
+  vga.writePort(machine::Vga::kDacWriteIndex, 2);
+  for (int c = 0; c < 3; ++c) vga.writePort(machine::Vga::kDacData, 44);
+  picture.update(vga);
+  vga.setPixel(100, 100, 2);
+  picture.update(vga);
+  vga.setMode(machine::VideoMode::graphics12);
+  vga.setPixel(639, 479, 3);
+  picture.update(vga);
+  vga.setPixel(5, 5, 4);
+  picture.update(vga);
+  EXPECT_TRUE(picture.rgb() == rendered());
+}
+
 TEST_F(ScreenPictureTest, APictureHandedOverIsConvertedWholeAgain) {
   expectUpdatedToTheWholePicture("first look");
   const std::vector<uint8_t> taken = picture.take();

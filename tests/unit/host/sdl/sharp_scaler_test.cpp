@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -14,18 +15,44 @@ namespace {
 
 using test::PrintTo;
 
-// Neighbouring pixels differ in every component, so any blend shows.
-std::vector<uint8_t> checkerboard(ViewSize size) {
-  std::vector<uint8_t> rgb;
+// A picture of colour indices and the colours they stand for.
+struct Indexed {
+  std::vector<uint8_t> indices;
+  std::array<uint8_t, 768> colours{};
+
+  // Each pixel's colour, 3 bytes.
+  std::vector<uint8_t> rgb() const {
+    std::vector<uint8_t> out;
+    for (const uint8_t index : indices) {
+      out.insert(out.end(), colours.begin() + index * 3, colours.begin() + index * 3 + 3);
+    }
+    return out;
+  }
+};
+
+// Colour i is red 250 in the upper half of the indices and 10 in the
+// lower, and each of its green and blue belongs to no other index.
+std::array<uint8_t, 768> distinctColours() {
+  std::array<uint8_t, 768> colours{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    colours[i * 3] = i >= 128 ? 250 : 10;
+    colours[i * 3 + 1] = static_cast<uint8_t>(255 - i);
+    colours[i * 3 + 2] = static_cast<uint8_t>(i * 37);
+  }
+  return colours;
+}
+
+// Neighbouring pixels differ in every component, so any blend shows: red
+// is 250 and 10 as on a checkerboard.
+Indexed checkerboard(ViewSize size) {
+  Indexed picture{{}, distinctColours()};
   for (int y = 0; y < size.height; ++y) {
     for (int x = 0; x < size.width; ++x) {
       const bool on = (x + y) % 2 == 0;
-      rgb.push_back(on ? 250 : 10);
-      rgb.push_back(static_cast<uint8_t>(x * 7));
-      rgb.push_back(static_cast<uint8_t>(y * 11));
+      picture.indices.push_back(static_cast<uint8_t>((on ? 128 : 0) + (x * 7 + y * 11) % 128));
     }
   }
-  return rgb;
+  return picture;
 }
 
 struct Scaled {
@@ -40,14 +67,14 @@ struct Scaled {
   }
 };
 
-Scaled scaled(const std::vector<uint8_t>& rgb, ViewSize from, ViewSize to,
-              PixelLayout layout = {}) {
+Scaled scaled(const Indexed& picture, ViewSize from, ViewSize to, PixelLayout layout = {}) {
   Scaled out{std::vector<uint32_t>(static_cast<std::size_t>(to.width) *
                                    static_cast<std::size_t>(to.height)),
              to.width};
   SharpScaler scaler;
-  scaler.scale(rgb, from, to, reinterpret_cast<uint8_t*>(out.pixels.data()),
-               static_cast<std::size_t>(to.width) * 4, layout);
+  scaler.scale(picture.indices, pixelPalette(picture.colours, layout), from, to,
+               reinterpret_cast<uint8_t*>(out.pixels.data()),
+               static_cast<std::size_t>(to.width) * 4);
   return out;
 }
 
@@ -149,19 +176,20 @@ class SharpScalerExactly : public testing::TestWithParam<ScaleCase> {};
 // row above) gives the bytes of the pixel-by-pixel scale, whole or in part.
 TEST_P(SharpScalerExactly, GivesTheBytesOfThePixelByPixelScale) {
   const auto [name, from, to] = GetParam();
-  const std::vector<uint8_t> rgb = checkerboard(from);
+  const Indexed picture = checkerboard(from);
   const PixelLayout layout{0, 8, 16, 0xFF000000u};
-  const std::vector<uint32_t> expected = exactlyScaled(rgb, from, to, layout);
-  EXPECT_TRUE(scaled(rgb, from, to, layout).pixels == expected);
+  const PixelPalette palette = pixelPalette(picture.colours, layout);
+  const std::vector<uint32_t> expected = exactlyScaled(picture.rgb(), from, to, layout);
+  EXPECT_TRUE(scaled(picture, from, to, layout).pixels == expected);
   // A part redrawn onto a picture scaled before.
-  std::vector<uint8_t> before = rgb;
-  std::reverse(before.begin(), before.end());
+  Indexed before = picture;
+  std::reverse(before.indices.begin(), before.indices.end());
   Scaled out = scaled(before, from, to, layout);
   SharpScaler scaler;
   const std::size_t pitch = static_cast<std::size_t>(to.width) * 4;
   auto* bytes = reinterpret_cast<uint8_t*>(out.pixels.data());
-  scaler.scale(before, from, to, bytes, pitch, layout);
-  const ViewRect drawn = scaler.rescale(rgb, from, to, bytes, pitch, layout,
+  scaler.scale(before.indices, palette, from, to, bytes, pitch);
+  const ViewRect drawn = scaler.rescale(picture.indices, palette, from, to, bytes, pitch,
                                         {from.width / 3, from.height / 4, from.width / 2 + 1, 3});
   for (int y = drawn.y; y < drawn.y + drawn.height; ++y) {
     for (int x = drawn.x; x < drawn.x + drawn.width; ++x) {
@@ -191,8 +219,9 @@ class SharpScalerMatches : public testing::TestWithParam<ScaleCase> {};
 
 TEST_P(SharpScalerMatches, TheWholePixelBlowUpFilteredLinearly) {
   const auto [name, from, to] = GetParam();
-  const std::vector<uint8_t> rgb = checkerboard(from);
-  const Scaled out = scaled(rgb, from, to);
+  const Indexed picture = checkerboard(from);
+  const std::vector<uint8_t> rgb = picture.rgb();
+  const Scaled out = scaled(picture, from, to);
   const int shifts[] = {16, 8, 0};
   for (int y = 0; y < to.height; ++y) {
     for (int x = 0; x < to.width; ++x) {
@@ -217,8 +246,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SharpScalerMatches,
 TEST(SharpScaler, AWholeMultipleIsPlainPixelRepetition) {
   const ViewSize from{320, 200};
   const ViewSize to{1600, 1200};
-  const std::vector<uint8_t> rgb = checkerboard(from);
-  const Scaled out = scaled(rgb, from, to);
+  const Indexed picture = checkerboard(from);
+  const std::vector<uint8_t> rgb = picture.rgb();
+  const Scaled out = scaled(picture, from, to);
   for (int y = 0; y < to.height; ++y) {
     for (int x = 0; x < to.width; ++x) {
       const std::size_t at =
@@ -237,8 +267,7 @@ TEST(SharpScaler, BlendsOnlyAtTheSeamsBetweenPixels) {
   // rows at most one per seam (199 of them) may be a blend.
   const ViewSize from{320, 200};
   const ViewSize to{960, 720};
-  const std::vector<uint8_t> rgb = checkerboard(from);
-  const Scaled out = scaled(rgb, from, to);
+  const Scaled out = scaled(checkerboard(from), from, to);
   int blended_rows = 0;
   for (int y = 0; y < to.height; ++y) {
     const uint8_t red = out.component(0, y, 16);
@@ -253,8 +282,11 @@ TEST(SharpScaler, BlendsOnlyAtTheSeamsBetweenPixels) {
 }
 
 TEST(SharpScaler, PlacesComponentsAsTheLayoutSays) {
-  const std::vector<uint8_t> rgb = {0x11, 0x22, 0x33};
-  const Scaled out = scaled(rgb, {1, 1}, {2, 2}, {0, 8, 16, 0xFF000000u});
+  Indexed picture{{7}, {}};
+  picture.colours[21] = 0x11;
+  picture.colours[22] = 0x22;
+  picture.colours[23] = 0x33;
+  const Scaled out = scaled(picture, {1, 1}, {2, 2}, {0, 8, 16, 0xFF000000u});
   EXPECT_EQ(out.pixels, std::vector<uint32_t>(4, 0xFF332211u));
 }
 
@@ -274,8 +306,9 @@ TEST(SharpScaler, WritesInsideTheTargetRowsOnly) {
     const auto rows = static_cast<std::size_t>(box.to.height) + 2;
     std::vector<uint8_t> surface(box.pitch * rows, 0xEE);
     SharpScaler scaler;
-    scaler.scale(checkerboard(box.from), box.from, box.to,
-                 surface.data() + box.pitch + box.left_bytes, box.pitch, {});
+    const Indexed picture = checkerboard(box.from);
+    scaler.scale(picture.indices, pixelPalette(picture.colours, {}), box.from, box.to,
+                 surface.data() + box.pitch + box.left_bytes, box.pitch);
     const std::size_t right_bytes = box.left_bytes + static_cast<std::size_t>(box.to.width) * 4;
     for (std::size_t row = 0; row < rows; ++row) {
       for (std::size_t byte = 0; byte < box.pitch; ++byte) {
@@ -295,7 +328,7 @@ TEST(SharpScaler, WritesInsideTheTargetRowsOnly) {
     }
     std::vector<uint32_t> pixels(packed.size() / 4);
     std::memcpy(pixels.data(), packed.data(), packed.size());
-    EXPECT_TRUE(pixels == exactlyScaled(checkerboard(box.from), box.from, box.to, {}))
+    EXPECT_TRUE(pixels == exactlyScaled(picture.rgb(), box.from, box.to, {}))
         << box.to.width << "x" << box.to.height;
   }
 }
@@ -303,10 +336,11 @@ TEST(SharpScaler, WritesInsideTheTargetRowsOnly) {
 TEST(SharpScaler, WritesNothingForPixelsThatDoNotFitTheSize) {
   std::vector<uint32_t> out(16, 0xDEADBEEF);
   SharpScaler scaler;
-  scaler.scale(std::vector<uint8_t>(11), {2, 2}, {4, 4}, reinterpret_cast<uint8_t*>(out.data()), 16,
-               {});
-  scaler.scale(checkerboard({2, 2}), {2, 2}, {0, 4}, reinterpret_cast<uint8_t*>(out.data()), 16,
-               {});
+  const PixelPalette palette = pixelPalette(distinctColours(), {});
+  scaler.scale(std::vector<uint8_t>(3), palette, {2, 2}, {4, 4},
+               reinterpret_cast<uint8_t*>(out.data()), 16);
+  scaler.scale(checkerboard({2, 2}).indices, palette, {2, 2}, {0, 4},
+               reinterpret_cast<uint8_t*>(out.data()), 16);
   EXPECT_EQ(out, std::vector<uint32_t>(16, 0xDEADBEEF));
 }
 
@@ -314,8 +348,11 @@ TEST(SharpScaler, ANewPictureOfTheSameSizeIsScaledAfresh) {
   SharpScaler scaler;
   std::vector<uint32_t> out(4);
   auto* bytes = reinterpret_cast<uint8_t*>(out.data());
-  scaler.scale({1, 2, 3}, {1, 1}, {2, 2}, bytes, 8, {});
-  scaler.scale({4, 5, 6}, {1, 1}, {2, 2}, bytes, 8, {});
+  PixelPalette palette{};
+  palette[1] = 0x010203u;
+  palette[2] = 0x040506u;
+  scaler.scale({1}, palette, {1, 1}, {2, 2}, bytes, 8);
+  scaler.scale({2}, palette, {1, 1}, {2, 2}, bytes, 8);
   EXPECT_EQ(out, std::vector<uint32_t>(4, 0x040506u));
 }
 
@@ -332,17 +369,14 @@ class SharpScalerRescales : public testing::TestWithParam<RescaleCase> {};
 // scale of the new picture, seams at the changed part's edges included.
 TEST_P(SharpScalerRescales, OntoTheLastPictureAsAWholeScaleOfTheNewOne) {
   const RescaleCase& c = GetParam();
-  const std::vector<uint8_t> before = checkerboard(c.from);
-  std::vector<uint8_t> after = before;
+  const Indexed before = checkerboard(c.from);
+  Indexed after = before;
   for (int y = c.changed.y; y < c.changed.y + c.changed.height; ++y) {
     for (int x = c.changed.x; x < c.changed.x + c.changed.width; ++x) {
-      for (std::size_t k = 0; k < 3; ++k) {
-        uint8_t& v = after[(static_cast<std::size_t>(y) * static_cast<std::size_t>(c.from.width) +
-                            static_cast<std::size_t>(x)) *
-                               3 +
-                           k];
-        v = static_cast<uint8_t>(255 - v);
-      }
+      uint8_t& index =
+          after.indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(c.from.width) +
+                        static_cast<std::size_t>(x)];
+      index = static_cast<uint8_t>(255 - index);
     }
   }
   Scaled out{std::vector<uint32_t>(static_cast<std::size_t>(c.to.width) *
@@ -350,9 +384,12 @@ TEST_P(SharpScalerRescales, OntoTheLastPictureAsAWholeScaleOfTheNewOne) {
              c.to.width};
   SharpScaler scaler;
   const std::size_t pitch = static_cast<std::size_t>(c.to.width) * 4;
-  scaler.scale(before, c.from, c.to, reinterpret_cast<uint8_t*>(out.pixels.data()), pitch, {});
-  const ViewRect drawn = scaler.rescale(
-      after, c.from, c.to, reinterpret_cast<uint8_t*>(out.pixels.data()), pitch, {}, c.changed);
+  const PixelPalette palette = pixelPalette(before.colours, {});
+  scaler.scale(before.indices, palette, c.from, c.to, reinterpret_cast<uint8_t*>(out.pixels.data()),
+               pitch);
+  const ViewRect drawn =
+      scaler.rescale(after.indices, palette, c.from, c.to,
+                     reinterpret_cast<uint8_t*>(out.pixels.data()), pitch, c.changed);
   EXPECT_TRUE(out.pixels == scaled(after, c.from, c.to).pixels);
   EXPECT_GE(drawn.x, 0);
   EXPECT_GE(drawn.y, 0);
@@ -395,19 +432,17 @@ struct PatternCase {
   std::size_t least_areas;
 };
 
-std::vector<uint8_t> movedDown(std::vector<uint8_t> rgb, ViewSize size, const Block& block) {
+Indexed movedDown(Indexed picture, ViewSize size, const Block& block) {
   const auto at = [&](int x, int y) {
-    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) +
-            static_cast<std::size_t>(x)) *
-           3;
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) +
+           static_cast<std::size_t>(x);
   };
   for (int y = std::min(block.y + block.height, size.height - 1); y > block.y; --y) {
     for (int x = block.x; x < std::min(block.x + block.width, size.width); ++x) {
-      std::copy_n(rgb.begin() + static_cast<long>(at(x, y - 1)), 3,
-                  rgb.begin() + static_cast<long>(at(x, y)));
+      picture.indices[at(x, y)] = picture.indices[at(x, y - 1)];
     }
   }
-  return rgb;
+  return picture;
 }
 
 class SharpScalerRedrawsThePatterns : public testing::TestWithParam<PatternCase> {};
@@ -417,19 +452,20 @@ class SharpScalerRedrawsThePatterns : public testing::TestWithParam<PatternCase>
 TEST_P(SharpScalerRedrawsThePatterns, FromTheChangedAreasAsAFullRedraw) {
   const PatternCase& c = GetParam();
   const PixelLayout layout{16, 8, 0, 0xFF000000u};
-  const std::vector<uint8_t> before = checkerboard(c.from);
-  std::vector<uint8_t> after = before;
+  const Indexed before = checkerboard(c.from);
+  Indexed after = before;
   for (const Block& block : c.blocks) after = movedDown(after, c.from, block);
-  const std::vector<ViewRect> areas = changedAreas(before, after, c.from, 8);
+  const std::vector<ViewRect> areas = changedAreas(before.rgb(), after.rgb(), c.from, 8);
   EXPECT_GE(areas.size(), c.least_areas);
+  const PixelPalette palette = pixelPalette(before.colours, layout);
   Scaled out = scaled(before, c.from, c.to, layout);
   auto* bytes = reinterpret_cast<uint8_t*>(out.pixels.data());
   const std::size_t pitch = static_cast<std::size_t>(c.to.width) * 4;
   SharpScaler scaler;
-  scaler.scale(before, c.from, c.to, bytes, pitch, layout);
+  scaler.scale(before.indices, palette, c.from, c.to, bytes, pitch);
   for (const ViewRect& area : areas)
-    scaler.rescale(after, c.from, c.to, bytes, pitch, layout, area);
-  EXPECT_TRUE(out.pixels == exactlyScaled(after, c.from, c.to, layout));
+    scaler.rescale(after.indices, palette, c.from, c.to, bytes, pitch, area);
+  EXPECT_TRUE(out.pixels == exactlyScaled(after.rgb(), c.from, c.to, layout));
 }
 
 INSTANTIATE_TEST_SUITE_P(
