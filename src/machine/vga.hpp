@@ -101,6 +101,11 @@ class Vga : public PortDevice {
   // The screen as the DAC index of each pixel, row after row. Text mode is
   // shown as 640x400.
   void renderIndices(std::vector<uint8_t>& indices, int& width, int& height) const;
+  // In a graphics mode, where the indices that renderIndices copies are
+  // kept, the geometry's width times its height of them; none in text mode.
+  const uint8_t* graphicsIndices() const {
+    return mode_ == VideoMode::text03 ? nullptr : rowStart(0);
+  }
   // The colour of each DAC entry as RGB, 8 bits a component, each 6-bit
   // value v widened as (v << 2) | (v >> 4).
   std::array<uint8_t, 768> colours() const;

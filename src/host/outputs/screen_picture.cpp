@@ -23,16 +23,22 @@ bool ScreenPicture::update(const machine::Vga& vga) {
   const uint64_t generation = vga.generation();
   if (generation_ == generation) return false;
   generation_ = generation;
-  int width = 0;
-  int height = 0;
-  vga.renderIndices(next_indices_, width, height);
+  // A graphics mode's indices are compared where the VGA keeps them; text
+  // is drawn first.
+  const uint8_t* shown = vga.graphicsIndices();
+  int width = vga.geometry().width;
+  int height = vga.geometry().height;
+  if (!shown) {
+    vga.renderIndices(rendered_, width, height);
+    shown = rendered_.data();
+  }
   const std::array<uint8_t, 768> colours = vga.colours();
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (width != width_ || height != height_ || colours != colours_ || rgb_.size() != pixels * 3) {
     width_ = width;
     height_ = height;
     colours_ = colours;
-    indices_.swap(next_indices_);
+    indices_.assign(shown, shown + pixels);
     rgb_.resize(pixels * 3);
     changed_.reset({width_, height_});
     changed_.markAll();
@@ -44,8 +50,8 @@ bool ScreenPicture::update(const machine::Vga& vga) {
   const std::size_t whole_words = row_bytes / 8 * 8;
   for (int y = 0; y < height_; ++y) {
     const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
-    const uint8_t* before = indices_.data() + at;
-    const uint8_t* after = next_indices_.data() + at;
+    uint8_t* before = indices_.data() + at;
+    const uint8_t* after = shown + at;
     // Most rows of a picture that changes in places are the same.
     if (std::memcmp(before, after, row_bytes) == 0) continue;
     std::size_t x = 0;
@@ -53,15 +59,16 @@ bool ScreenPicture::update(const machine::Vga& vga) {
       if (const uint8_t bits = differingBytes(before + x, after + x)) {
         changed_.markEight(static_cast<int>(x), y, bits);
         unconverted_.markEight(static_cast<int>(x), y, bits);
+        std::memcpy(before + x, after + x, 8);
       }
     }
     for (; x < row_bytes; ++x) {
       if (before[x] == after[x]) continue;
       changed_.mark(static_cast<int>(x), y);
       unconverted_.mark(static_cast<int>(x), y);
+      before[x] = after[x];
     }
   }
-  indices_.swap(next_indices_);
   return true;
 }
 

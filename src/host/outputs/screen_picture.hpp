@@ -49,7 +49,8 @@ class ScreenPicture {
   std::optional<uint64_t> generation_;
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> indices_;
-  std::vector<uint8_t> next_indices_;
+  // Text mode drawn as indices, to be compared.
+  std::vector<uint8_t> rendered_;
   std::array<uint8_t, 768> colours_{};
   int width_ = 0;
   int height_ = 0;

@@ -127,6 +127,8 @@ void SharpScaler::prepare(ViewSize from, ViewSize to) {
                       ? repeat
                       : 0;
   rows_ = tapsFor(from.height, to.height, prescaled.height);
+  column_reach_ = reachTable(columns_, from.width);
+  row_reach_ = reachTable(rows_, from.height);
   from_row_bytes_ = static_cast<std::size_t>(from.width);
   for (CachedRow& cached : cache_) cached.pixels.resize(static_cast<std::size_t>(to.width));
   blended_.resize(static_cast<std::size_t>(to.width));
@@ -135,15 +137,28 @@ void SharpScaler::prepare(ViewSize from, ViewSize to) {
   to_ = to;
 }
 
-std::pair<int, int> SharpScaler::reach(const std::vector<Tap>& taps, int from, int count) {
+SharpScaler::ReachTable SharpScaler::reachTable(const std::vector<Tap>& taps, int sources) {
   // The taps go left to right, each at or after the one before, so those
-  // that reach the span are a run, found by halving.
-  const auto first = std::partition_point(taps.begin(), taps.end(), [from](const Tap& tap) {
-    return tap.first + (tap.weight == 0 ? 0 : 1) < from;
-  });
-  const auto last = std::partition_point(
-      first, taps.end(), [end = from + count](const Tap& tap) { return tap.first < end; });
-  return {static_cast<int>(first - taps.begin()), static_cast<int>(last - taps.begin())};
+  // that reach a span are a run, found by halving, once for every span's
+  // start and end.
+  ReachTable table;
+  for (int s = 0; s <= sources; ++s) {
+    const auto reaching = std::partition_point(taps.begin(), taps.end(), [s](const Tap& tap) {
+      return tap.first + (tap.weight == 0 ? 0 : 1) < s;
+    });
+    const auto starting = std::partition_point(taps.begin(), taps.end(),
+                                               [s](const Tap& tap) { return tap.first < s; });
+    table.reaching.push_back(static_cast<int>(reaching - taps.begin()));
+    table.starting.push_back(static_cast<int>(starting - taps.begin()));
+  }
+  return table;
+}
+
+std::pair<int, int> SharpScaler::reach(const ReachTable& table, int from, int count) {
+  const int sources = static_cast<int>(table.reaching.size()) - 1;
+  const auto first = static_cast<std::size_t>(std::clamp(from, 0, sources));
+  const auto end = static_cast<std::size_t>(std::clamp(from + count, 0, sources));
+  return {table.reaching[first], std::max(table.reaching[first], table.starting[end])};
 }
 
 const uint32_t* SharpScaler::acrossRow(const std::vector<uint8_t>& indices,
@@ -256,8 +271,8 @@ ViewRect SharpScaler::rescale(const std::vector<uint8_t>& indices, const PixelPa
     return {};
   }
   if (from != from_ || to != to_) prepare(from, to);
-  const auto [x0, x1] = reach(columns_, changed.x, changed.width);
-  const auto [y0, y1] = reach(rows_, changed.y, changed.height);
+  const auto [x0, x1] = reach(column_reach_, changed.x, changed.width);
+  const auto [y0, y1] = reach(row_reach_, changed.y, changed.height);
   if (x0 >= x1 || y0 >= y1) return {};
   for (CachedRow& cached : cache_) cached.row = -1;
   const std::size_t row_bytes = static_cast<std::size_t>(x1 - x0) * 4;

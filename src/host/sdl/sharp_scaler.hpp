@@ -64,9 +64,17 @@ class SharpScaler {
 
   static std::vector<Tap> tapsFor(int from, int to, int prescaled);
   static std::vector<Run> runsOf(const std::vector<Tap>& taps);
+  // For each source pixel s of a direction, and for its end: the first
+  // target pixel whose taps reach s or a later one, and the first whose
+  // first tap is s or a later one.
+  struct ReachTable {
+    std::vector<int> reaching;
+    std::vector<int> starting;
+  };
+  static ReachTable reachTable(const std::vector<Tap>& taps, int sources);
   // The target pixels [first, second) whose taps reach source pixels
   // [from, from + count).
-  static std::pair<int, int> reach(const std::vector<Tap>& taps, int from, int count);
+  static std::pair<int, int> reach(const ReachTable& table, int from, int count);
   void prepare(ViewSize from, ViewSize to);
   // The source row resampled across, as target pixels; cached, because
   // neighbouring output rows come from the same source rows.
@@ -93,6 +101,8 @@ class SharpScaler {
   // Columns per source pixel where each is repeated whole; 0 otherwise.
   int whole_repeat_ = 0;
   std::vector<Tap> rows_;
+  ReachTable column_reach_;
+  ReachTable row_reach_;
   std::size_t from_row_bytes_ = 0;
   struct CachedRow {
     int row = -1;
