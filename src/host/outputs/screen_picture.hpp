@@ -18,9 +18,9 @@ namespace morvo::host {
 // The emulated screen at its native size, as the VGA's colour indices and
 // as RGB bytes, taken from the VGA when the picture changed since the last
 // look. The RGB bytes are converted from the indices when they are asked
-// for: only the pixels whose colour indices changed since, eight at a time,
-// unless the size or the colours changed; a host that draws from the
-// indices converts none. Where it changed is known from the indices, so
+// for: only the pixels whose colour indices changed since, unless the size
+// or the colours changed; a host that draws from the indices converts
+// none. Where it changed is known from the indices, so
 // that a host needs no copy of the picture it showed to find what to
 // redraw.
 class ScreenPicture {
