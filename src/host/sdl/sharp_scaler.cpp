@@ -55,12 +55,11 @@ void finishRows() {
 #endif
 }
 
-// Each of the source pixels [first, end) written `kRepeat` times from `out` on.
-template <int kRepeat, typename Pixel>
-void repeatEach(const Pixel& pixel, int first, int end, uint32_t* out) {
+// Each of pixels [first, end) written `kRepeat` times from `out` on.
+template <int kRepeat>
+void repeatEach(const uint32_t* pixels, int first, int end, uint32_t* out) {
   for (int x = first; x < end; ++x) {
-    const uint32_t value = pixel(x);
-    for (int i = 0; i < kRepeat; ++i) *out++ = value;
+    for (int i = 0; i < kRepeat; ++i) *out++ = pixels[x];
   }
 }
 
@@ -215,20 +214,19 @@ const uint32_t* SharpScaler::repeatedRow(const std::vector<uint8_t>& indices,
       narrow_[static_cast<std::size_t>(x)] = blend(pixels[x], below[x], weight);
     pixels = narrow_.data();
   }
-  const auto pixel = [pixels](int x) { return pixels[x]; };
   uint32_t* out = blended_.data() + first * whole_repeat_;
   switch (whole_repeat_) {
     case 2:
-      repeatEach<2>(pixel, first, end, out);
+      repeatEach<2>(pixels, first, end, out);
       break;
     case 3:
-      repeatEach<3>(pixel, first, end, out);
+      repeatEach<3>(pixels, first, end, out);
       break;
     case 4:
-      repeatEach<4>(pixel, first, end, out);
+      repeatEach<4>(pixels, first, end, out);
       break;
     default:
-      for (int x = first; x < end; ++x) out = std::fill_n(out, whole_repeat_, pixel(x));
+      for (int x = first; x < end; ++x) out = std::fill_n(out, whole_repeat_, pixels[x]);
       break;
   }
   return blended_.data();
